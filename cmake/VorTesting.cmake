@@ -1,0 +1,15 @@
+# vor_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT])
+# One GoogleTest executable per tested piece; CTest runs each test case on its own.
+# QT marks tests that need a QApplication: they run on the offscreen platform.
+function(vor_add_test)
+  cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  include(GoogleTest)
+  set(env "VORSHELL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests;VORSHELL_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  if(T_QT)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
+endfunction()

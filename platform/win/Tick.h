@@ -1,0 +1,6 @@
+// Monotonic milliseconds, 32 bits, wrapping after about 49.7 days like GetTickCount.
+#pragma once
+
+#include "platform/win/WinTypes.h"
+
+DWORD GetTickCount();

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds, then runs the host against the sample phone images: starts the module, lists the
+# phones with their capabilities and answers the shutdown query.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$top/scripts/bootstrap.sh"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+host="$BUILD_DIR/bin/vorshell"
+"$host" image list
+"$host" shutdown-query

@@ -1,0 +1,13 @@
+// Error codes of the suite's device libraries that callers act on. Windows codes pass
+// through these libraries unchanged (platform/win/WinError.h).
+#pragma once
+
+#include "platform/win/WinError.h"
+
+inline constexpr DWORD VOR_E_NO_SUCH_CLASS = 11004;     // the data source has no such class
+inline constexpr DWORD VOR_E_CANCELLED = 11006;         // cancelled by the user or by vorTerminateSourceOp
+inline constexpr DWORD VOR_E_CACHE_STEP_END = 11009;    // ends a cache step
+inline constexpr DWORD VOR_E_DIALOG_FAILED = 11034;     // a dialog ended neither with OK nor Cancel
+inline constexpr DWORD VOR_E_NO_CALLABLE_SOURCE = 11039;
+inline constexpr DWORD VOR_E_SHELLEXEC_BASE = 19950;    // 19950 + n: a shell-execute result n <= 32
+inline constexpr DWORD VOR_E_UNSUPPORTED_PARAM = ERROR_UNKNOWN_PROPERTY;  // 1608
