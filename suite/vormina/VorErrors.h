@@ -11,3 +11,10 @@ inline constexpr DWORD VOR_E_DIALOG_FAILED = 11034;     // a dialog ended neithe
 inline constexpr DWORD VOR_E_NO_CALLABLE_SOURCE = 11039;
 inline constexpr DWORD VOR_E_SHELLEXEC_BASE = 19950;    // 19950 + n: a shell-execute result n <= 32
 inline constexpr DWORD VOR_E_UNSUPPORTED_PARAM = ERROR_UNKNOWN_PROPERTY;  // 1608
+
+// Codes of the phone-image backend (added with it).
+inline constexpr DWORD VOR_E_NO_SUCH_SOURCE = 55;       // ERROR_DEV_NOT_EXIST: no source of that id
+inline constexpr DWORD VOR_E_NO_SUCH_STREAM = 1168;     // ERROR_NOT_FOUND: beyond the class's streams
+inline constexpr DWORD VOR_E_BUSY = 170;                // ERROR_BUSY: the phone is in a call already
+inline constexpr DWORD VOR_E_NOT_AN_IMAGE = 11060;      // the file is not a phone image
+inline constexpr DWORD VOR_E_IMAGE_VERSION = 11061;     // a phone image of another schema version

@@ -1,0 +1,3 @@
+#include "src/streams/CInputStream.h"
+
+DWORD CInputStream::Close() { return 0; }

@@ -1,0 +1,193 @@
+// The event log's writer: one line per call to the log file, optionally to stderr, and to the
+// sink a test or host installed.
+#include "suite/support/EventLog.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "suite/support/SupportPaths.h"
+
+namespace {
+
+// Process-wide state of the log. Allocated on first use and never destroyed, so a line logged
+// from a static destructor at exit still finds it.
+struct LogState {
+  std::mutex writeMutex;  // orders whole lines in the file and on stderr
+  std::FILE* file = nullptr;
+  std::string filePath;    // the path `file` was opened for
+  std::string failedPath;  // a path that could not be opened; not retried on every line
+
+  std::mutex sinkMutex;  // held while the sink runs, so removing a sink waits for it
+  LogSink sink;
+};
+
+LogState& State() {
+  static LogState* state = new LogState;
+  return *state;
+}
+
+// Set while this thread runs the sink: a sink that logs anyway must not deadlock on the sink
+// mutex; its lines still reach the file.
+thread_local bool t_inSink = false;
+
+std::string LogFilePath() {
+  const std::string folder = vor::support::XdgFolder("XDG_STATE_HOME", ".local/state");
+  if (folder.empty()) return {};
+  return folder + "/vorshell/vorshell.log";
+}
+
+// Opens (or re-opens, when the state folder changed) the log file; false when there is none.
+// Called with the write mutex held.
+bool EnsureFile(LogState& state) {
+  const std::string path = LogFilePath();
+  if (path.empty()) return false;
+  if (state.file != nullptr && path == state.filePath) return true;
+  if (path == state.failedPath) return false;
+  if (state.file != nullptr) {
+    std::fclose(state.file);
+    state.file = nullptr;
+    state.filePath.clear();
+  }
+  const std::string folder = path.substr(0, path.rfind('/'));
+  if (!vor::support::MakeFolders(folder, 0700)) {
+    state.failedPath = path;
+    return false;
+  }
+  // O_CLOEXEC: the desktop opener and other children must not inherit the log.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    state.failedPath = path;
+    return false;
+  }
+  state.file = ::fdopen(fd, "a");
+  if (state.file == nullptr) {
+    ::close(fd);
+    state.failedPath = path;
+    return false;
+  }
+  state.filePath = path;
+  state.failedPath.clear();
+  return true;
+}
+
+// The stderr threshold from VORSHELL_LOG_LEVEL; -1 when unset or not a number.
+int StderrLevel() {
+  const char* text = std::getenv("VORSHELL_LOG_LEVEL");
+  if (text == nullptr || *text == '\0') return -1;
+  char* end = nullptr;
+  errno = 0;
+  const long level = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || level < 0 || level > 1000) return -1;
+  return static_cast<int>(level);
+}
+
+// One call is one line: trailing line ends (many messages carry "...\n") are dropped and any
+// line break or other control character inside becomes a space, so a text from a phone
+// cannot forge further lines.
+std::string AsOneLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  for (char& c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 && c != '\t') c = ' ';
+    if (u == 0x7F) c = ' ';
+  }
+  return text;
+}
+
+std::string Prefix(int level) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  char stamp[64];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  char prefix[128];
+  std::snprintf(prefix, sizeof prefix, "%s.%03ld [%d:%ld] %d ", stamp, now.tv_nsec / 1000000L,
+                static_cast<int>(::getpid()), static_cast<long>(::syscall(SYS_gettid)), level);
+  return prefix;
+}
+
+void Write(int level, const std::string& message) noexcept {
+  try {
+    LogState& state = State();
+    const std::string line = AsOneLine(message);
+    {
+      const std::string full = Prefix(level) + line + "\n";
+      std::lock_guard lock(state.writeMutex);
+      if (EnsureFile(state)) {
+        std::fwrite(full.data(), 1, full.size(), state.file);
+        std::fflush(state.file);
+      }
+      const int threshold = StderrLevel();
+      if (threshold >= 0 && level <= threshold) {
+        std::fwrite(full.data(), 1, full.size(), stderr);
+        std::fflush(stderr);
+      }
+    }
+    if (t_inSink) return;
+    std::lock_guard lock(state.sinkMutex);
+    if (!state.sink) return;
+    t_inSink = true;
+    try {
+      state.sink(level, line);
+    } catch (...) {
+      // A failing sink loses its copy of the line, never the caller's work.
+    }
+    t_inSink = false;
+  } catch (...) {
+    // Logging never throws into its caller: a line that cannot be built is dropped.
+  }
+}
+
+}  // namespace
+
+void basLogEventList(int level, const char* format, va_list args) {
+  std::string text;
+  try {
+    text = basFormatList(format, args);
+  } catch (...) {
+    return;
+  }
+  Write(level, text);
+}
+
+void basLogEventList(int level, const WCHAR* format, va_list args) {
+  std::string text;
+  try {
+    text = basFormatList(format, args);
+  } catch (...) {
+    return;
+  }
+  Write(level, text);
+}
+
+void basLogEvent(int level, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  basLogEventList(level, format, args);
+  va_end(args);
+}
+
+void basLogEvent(int level, const WCHAR* format, ...) {
+  va_list args;
+  va_start(args, format);
+  basLogEventList(level, format, args);
+  va_end(args);
+}
+
+void basSetLogSink(LogSink sink) {
+  LogState& state = State();
+  std::lock_guard lock(state.sinkMutex);
+  state.sink = std::move(sink);
+}

@@ -1,0 +1,107 @@
+// RAII owners of a SQLite connection and its prepared statements, with SQLite's result codes
+// turned into the system's 32-bit error codes.
+//
+// Nothing here throws: every call that can fail returns the code and leaves the object
+// usable (a failed step resets nothing; a failed open leaves the connection closed).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win/WinTypes.h"
+
+// ERROR_* / VOR_E_* for a SQLite result code (primary or extended); 0 for SQLITE_OK,
+// SQLITE_ROW and SQLITE_DONE.
+[[nodiscard]] DWORD SqliteToError(int sqliteCode);
+
+class CSqliteStatement {
+public:
+  CSqliteStatement() = default;
+  explicit CSqliteStatement(sqlite3_stmt* statement) : m_statement(statement) {}
+  ~CSqliteStatement();
+  CSqliteStatement(const CSqliteStatement&) = delete;
+  CSqliteStatement& operator=(const CSqliteStatement&) = delete;
+  CSqliteStatement(CSqliteStatement&& other) noexcept : m_statement(other.m_statement) {
+    other.m_statement = nullptr;
+  }
+  CSqliteStatement& operator=(CSqliteStatement&& other) noexcept;
+
+  bool IsValid() const { return m_statement != nullptr; }
+  sqlite3_stmt* Get() const { return m_statement; }
+
+  // Binding starts at index 1 as in SQLite. Texts and blobs are copied by SQLite.
+  [[nodiscard]] DWORD BindInt(int index, std::int64_t value);
+  [[nodiscard]] DWORD BindText(int index, std::string_view text);
+  [[nodiscard]] DWORD BindBlob(int index, const void* data, std::size_t size);
+  [[nodiscard]] DWORD BindNull(int index);
+
+  // One step: *hasRow tells whether a row is there. A failure is the mapped code.
+  [[nodiscard]] DWORD Step(bool* hasRow);
+  // Steps until done, for statements that return no rows.
+  [[nodiscard]] DWORD Run();
+  // Makes the statement ready to run again and forgets the bindings.
+  void Reset();
+
+  std::int64_t ColumnInt(int column) const;
+  std::string ColumnText(int column) const;
+  bool ColumnIsNull(int column) const;
+  // The blob's bytes stay valid until the next step, reset or column call of this statement.
+  const void* ColumnBlob(int column) const;
+  std::size_t ColumnBytes(int column) const;
+  std::vector<BYTE> ColumnBlobCopy(int column) const;
+
+private:
+  sqlite3_stmt* m_statement = nullptr;
+};
+
+class CSqliteDb {
+public:
+  CSqliteDb() = default;
+  ~CSqliteDb();
+  CSqliteDb(const CSqliteDb&) = delete;
+  CSqliteDb& operator=(const CSqliteDb&) = delete;
+  CSqliteDb(CSqliteDb&& other) noexcept : m_db(other.m_db) { other.m_db = nullptr; }
+  CSqliteDb& operator=(CSqliteDb&& other) noexcept;
+
+  // flags: SQLITE_OPEN_* (READWRITE, CREATE, READONLY). The connection is opened without
+  // shared cache and with extended result codes.
+  [[nodiscard]] DWORD Open(const std::string& path, int flags);
+  void Close();
+  bool IsOpen() const { return m_db != nullptr; }
+  sqlite3* Get() const { return m_db; }
+
+  [[nodiscard]] DWORD Prepare(std::string_view sql, CSqliteStatement& statement) const;
+  // Runs one or more statements that return no rows.
+  [[nodiscard]] DWORD Exec(const char* sql) const;
+  // The first column of the first row of a one-value query (a PRAGMA, a count).
+  [[nodiscard]] DWORD QueryInt(const char* sql, std::int64_t* value) const;
+  std::int64_t LastInsertRowId() const;
+  int Changes() const;
+  // SQLite's message for the last failure of this connection (empty when none).
+  std::string LastMessage() const;
+
+private:
+  sqlite3* m_db = nullptr;
+};
+
+// BEGIN IMMEDIATE ... COMMIT; rolled back when destroyed without Commit. IMMEDIATE takes the
+// write lock at the start, so a busy image fails (or waits out the busy time-out) before any
+// work is done rather than at commit.
+class CSqliteTransaction {
+public:
+  explicit CSqliteTransaction(const CSqliteDb& db) : m_db(db) {}
+  ~CSqliteTransaction();
+  CSqliteTransaction(const CSqliteTransaction&) = delete;
+  CSqliteTransaction& operator=(const CSqliteTransaction&) = delete;
+
+  [[nodiscard]] DWORD Begin();
+  [[nodiscard]] DWORD Commit();
+
+private:
+  const CSqliteDb& m_db;
+  bool m_open = false;
+};
