@@ -38,3 +38,12 @@ BOOL ResetEvent(HANDLE event);
 // notifications. A handle that is not waitable gives WAIT_FAILED with ERROR_INVALID_HANDLE.
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs);
+
+// Lets waits on the calling thread keep serving messages sent to it from other threads.
+// While a hook is set, WaitForSingleObject and WaitForMultipleObjects on this thread also wake
+// when `wakeEvent` is signalled, take that signal (use an auto-reset event, or reset it in
+// `dispatch`), call dispatch(context) outside every lock, and go on waiting for the caller's
+// handles with what is left of the time-out; the wake is never a result of the wait. The
+// caller's own handles are checked first. `dispatch` may itself wait (the hook applies again)
+// and must not throw; anything it throws is swallowed. A wakeEvent of 0 removes the hook.
+void SetThreadSentMessageHook(HANDLE wakeEvent, void (*dispatch)(void* context), void* context);

@@ -4,3 +4,5 @@
 #include "platform/win/WinTypes.h"
 
 DWORD GetTickCount();
+// The same clock without the wrap, for durations that may exceed 49 days.
+ULONGLONG GetTickCount64();

@@ -7,6 +7,8 @@
 // data is skipped so the next header is found where the length says. The walk ends at the
 // end of the input; a failing source ends it too and its code is returned.
 //
+// An object runs one walk at a time (it keeps the nesting depth and a text buffer).
+//
 // Values handed to handlers (texts, BLOB bytes) live in scratch memory that the next item
 // reuses: a handler that keeps a value copies it.
 #pragma once

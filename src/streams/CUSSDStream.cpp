@@ -44,10 +44,23 @@ DWORD CUSSDStream::ReadText(CInputStream& input, DWORD length) {
   if (read.error != 0) {
     return read.error;
   }
+  m_text = std::move(text);
   if (read.unitsRead < units) {
     AddFlags(STREAM_FLAG_DAMAGED);
+    return 0;
   }
-  m_text = std::move(text);
+  // An odd length leaves one byte of the item that is no whole unit; it still belongs to the
+  // item, and the next tag starts after it.
+  if ((length & 1) != 0) {
+    DWORD count = 1;
+    const DWORD skipError = SkipFull(input, count);
+    if (skipError != 0) {
+      return skipError;
+    }
+    if (count == 0) {
+      AddFlags(STREAM_FLAG_DAMAGED);
+    }
+  }
   return 0;
 }
 

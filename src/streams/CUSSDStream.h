@@ -27,7 +27,7 @@ public:
   [[nodiscard]] DWORD CreateStream(COutputStream& output) const override;
   [[nodiscard]] bool IsEmpty() const override { return m_text.empty(); }
   // Reads one item. Length fields are read with ReadDWORD (its code is returned on failure).
-  // The text takes L / 2 units; a text of kSuspiciousTextUnits or more, or one cut short,
+  // The text takes L / 2 units (the odd byte of an odd L is skipped); a text of kSuspiciousTextUnits or more, or one cut short,
   // sets STREAM_FLAG_DAMAGED (what came is kept). The two values always take their full
   // width whatever their length field says (the field is not used), and a value cut short
   // sets STREAM_FLAG_DAMAGED and keeps the old value. Unknown tags are logged, flagged

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "suite/support/EventLog.h"
-#include "suite/support/UnicodeText.h"
+#include "platform/win/TextConv.h"
 
 namespace {
 
@@ -45,21 +45,42 @@ char Narrow(CharT c) {
 
 int ClampField(long long v) { return v > kMaxFieldSize ? kMaxFieldSize : static_cast<int>(v); }
 
-template <class CharT>
-void AppendLiteral(std::string& out, const CharT* begin, const CharT* end);
-
-template <>
-void AppendLiteral<char>(std::string& out, const char* begin, const char* end) {
-  vor::text::AppendValidUtf8(out, begin, static_cast<std::size_t>(end - begin));
+// Narrow texts are taken as UTF-8; anything malformed becomes U+FFFD, so a log line is
+// always well-formed UTF-8.
+void AppendNarrow(std::string& out, const char* text, std::size_t count) {
+  out += ToUtf8(FromUtf8(std::string_view(text, count)));
 }
 
-template <>
-void AppendLiteral<char16_t>(std::string& out, const char16_t* begin, const char16_t* end) {
-  vor::text::AppendUtf16AsUtf8(out, begin, static_cast<std::size_t>(end - begin));
+void AppendWide(std::string& out, const char16_t* text, std::size_t count) {
+  out += ToUtf8(std::u16string_view(text, count));
+}
+
+void AppendLiteral(std::string& out, const char* begin, const char* end) {
+  AppendNarrow(out, begin, static_cast<std::size_t>(end - begin));
+}
+
+void AppendLiteral(std::string& out, const char16_t* begin, const char16_t* end) {
+  AppendWide(out, begin, static_cast<std::size_t>(end - begin));
+}
+
+// Units before the terminator, reading no more than `limit` of them.
+template <class CharT>
+std::size_t BoundedLength(const CharT* text, std::size_t limit) {
+  std::size_t n = 0;
+  while (n < limit && text[n] != 0) ++n;
+  return n;
+}
+
+std::size_t CountCodePoints(const std::string& utf8) {
+  std::size_t n = 0;
+  for (const char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  }
+  return n;
 }
 
 void Pad(std::string& out, const std::string& field, const Spec& spec) {
-  const std::size_t cps = vor::text::CountCodePoints(field);
+  const std::size_t cps = CountCodePoints(field);
   const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
   const std::size_t fill = width > cps ? width - cps : 0;
   if (!spec.leftAlign) out.append(fill, ' ');
@@ -71,7 +92,7 @@ std::string NarrowString(const char* s, int precision) {
   if (s == nullptr) return "(null)";
   const std::size_t limit = precision >= 0 ? static_cast<std::size_t>(precision) : SIZE_MAX;
   std::string out;
-  vor::text::AppendValidUtf8(out, s, vor::text::BoundedLength(s, limit));
+  AppendNarrow(out, s, BoundedLength(s, limit));
   return out;
 }
 
@@ -79,7 +100,7 @@ std::string WideString(const char16_t* s, int precision) {
   if (s == nullptr) return "(null)";
   const std::size_t limit = precision >= 0 ? static_cast<std::size_t>(precision) : SIZE_MAX;
   std::string out;
-  vor::text::AppendUtf16AsUtf8(out, s, vor::text::BoundedLength(s, limit));
+  AppendWide(out, s, BoundedLength(s, limit));
   return out;
 }
 
@@ -195,10 +216,10 @@ void AppendConversion(std::string& out, const Spec& spec, bool nativeWide, ArgCu
       std::string field;
       if (TakesWide(spec, nativeWide)) {
         const auto unit = static_cast<char16_t>(value);
-        if (unit != 0) vor::text::AppendUtf16AsUtf8(field, &unit, 1);
+        if (unit != 0) AppendWide(field, &unit, 1);
       } else {
         const char byte = static_cast<char>(value);
-        if (byte != 0) vor::text::AppendValidUtf8(field, &byte, 1);
+        if (byte != 0) AppendNarrow(field, &byte, 1);
       }
       return Pad(out, field, spec);
     }

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "platform/win/WinError.h"
-#include "suite/support/UnicodeText.h"
+#include "platform/win/TextConv.h"
 
 namespace vor::support {
 namespace {
@@ -79,13 +79,13 @@ DWORD LocaleToUtf16(const char* bytes, std::size_t count, std::u16string& out) {
     out.clear();
     const std::string charset = LocaleCharset();
     if (IsUtf8(charset)) {
-      return text::Utf8ToUtf16Strict(bytes, count, out) ? 0 : ERROR_NO_UNICODE_TRANSLATION;
+      return FromUtf8Strict(std::string_view(bytes, count), out) ? 0 : ERROR_NO_UNICODE_TRANSLATION;
     }
     CIconv iconv("UTF-8", charset.c_str());
     if (!iconv.IsOpen()) return ERROR_NO_UNICODE_TRANSLATION;
     std::string utf8;
     if (const DWORD error = iconv.Convert(bytes, count, utf8)) return error;
-    return text::Utf8ToUtf16Strict(utf8.data(), utf8.size(), out) ? 0 : ERROR_NO_UNICODE_TRANSLATION;
+    return FromUtf8Strict(utf8, out) ? 0 : ERROR_NO_UNICODE_TRANSLATION;
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }
@@ -95,7 +95,7 @@ DWORD Utf16ToLocale(const char16_t* units, std::size_t count, std::string& out) 
   try {
     out.clear();
     std::string utf8;
-    if (!text::Utf16ToUtf8Strict(units, count, utf8)) return ERROR_NO_UNICODE_TRANSLATION;
+    if (!ToUtf8Strict(std::u16string_view(units, count), utf8)) return ERROR_NO_UNICODE_TRANSLATION;
     const std::string charset = LocaleCharset();
     if (IsUtf8(charset)) {
       out = std::move(utf8);

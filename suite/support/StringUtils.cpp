@@ -2,7 +2,7 @@
 #include <string>
 
 #include "suite/support/Support.h"
-#include "suite/support/UnicodeText.h"
+#include "platform/win/TextConv.h"
 
 namespace {
 
@@ -27,17 +27,9 @@ bool IsCombiningMark(char16_t u) { return u >= 0x0300 && u <= 0x036F; }
 
 }  // namespace
 
-std::u16string Utf8ToUCS2(const std::string& text) {
-  std::u16string out;
-  vor::text::AppendUtf8AsUtf16(out, text.data(), text.size());
-  return out;
-}
+std::u16string Utf8ToUCS2(const std::string& text) { return FromUtf8(text); }
 
-std::string UCS2ToUtf8(const std::u16string& text) {
-  std::string out;
-  vor::text::AppendUtf16AsUtf8(out, text.data(), text.size());
-  return out;
-}
+std::string UCS2ToUtf8(const std::u16string& text) { return ToUtf8(text); }
 
 std::string BEUCS2ToUtf8(const std::string& bigEndianUcs2) {
   std::u16string units;
@@ -47,10 +39,9 @@ std::string BEUCS2ToUtf8(const std::string& bigEndianUcs2) {
     const auto low = static_cast<unsigned char>(bigEndianUcs2[i + 1]);
     units.push_back(static_cast<char16_t>((high << 8) | low));
   }
-  std::string out;
-  vor::text::AppendUtf16AsUtf8(out, units.data(), units.size());
+  std::string out = ToUtf8(units);
   // Half a unit at the end is damage, not text: marked rather than dropped silently.
-  if (bigEndianUcs2.size() % 2 != 0) vor::text::AppendUtf8(out, vor::text::kReplacement);
+  if (bigEndianUcs2.size() % 2 != 0) out += "\xEF\xBF\xBD";
   return out;
 }
 

@@ -53,3 +53,38 @@ bool MakeFolders(const std::string& path, mode_t mode) {
 }
 
 }  // namespace vor::support
+
+namespace vor::support {
+
+std::string PrepareTempFolder(const std::string& base) {
+  const std::string path = base + "/vorshell-" + std::to_string(::getuid());
+  if (::mkdir(path.c_str(), 0700) == 0) return path;
+  struct stat info{};
+  // lstat, not stat: a link planted under the shared /tmp must not redirect our files.
+  if (errno == EEXIST && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+      info.st_uid == ::getuid()) {
+    if ((info.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return {};
+    return path;
+  }
+  std::string pattern = path + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+std::string ExecutableFolder() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      std::string path(buffer.data(), static_cast<std::size_t>(n));
+      const auto slash = path.rfind('/');
+      if (slash == std::string::npos) return {};
+      return slash == 0 ? std::string("/") : path.substr(0, slash);
+    }
+    if (buffer.size() > (1u << 20)) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace vor::support

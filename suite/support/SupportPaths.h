@@ -17,4 +17,14 @@ std::string XdgFolder(const char* variable, const char* fallbackUnderHome);
 // folder afterwards.
 bool MakeFolders(const std::string& path, mode_t mode);
 
+// Makes `base`/vorshell-<uid> ready as a private temporary folder and returns its path:
+// created with mode 0700 when missing; an existing one must be a real folder (not a link)
+// owned by this user, and loses any group or other access. When it is not safe to use
+// (another owner, a link, a file), a fresh folder base/vorshell-<uid>-XXXXXX is made instead.
+// Empty when neither can be made.
+std::string PrepareTempFolder(const std::string& base);
+
+// The folder of the running executable (from /proc/self/exe); empty when unknown.
+std::string ExecutableFolder();
+
 }  // namespace vor::support

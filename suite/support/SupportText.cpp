@@ -10,7 +10,7 @@
 #include "platform/win/WinError.h"
 #include "suite/support/LocaleText.h"
 #include "suite/support/Support.h"
-#include "suite/support/UnicodeText.h"
+#include "platform/win/TextConv.h"
 
 namespace {
 
@@ -67,9 +67,7 @@ std::u16string basA2U(const std::string& text) {
   if (vor::support::LocaleToUtf16(text.data(), text.size(), wide) == 0) return wide;
   // The callers show the text (a MIME type, a device's narrow text): one undecodable byte
   // must not hide the rest, so it becomes U+FFFD instead.
-  wide.clear();
-  vor::text::AppendUtf8AsUtf16(wide, text.data(), text.size());
-  return wide;
+  return FromUtf8(text);
 }
 
 std::size_t basTime2StringW(std::int64_t time, LPCWSTR format, WCHAR* buffer, std::size_t bufferLength) {
@@ -80,7 +78,7 @@ std::size_t basTime2StringW(std::int64_t time, LPCWSTR format, WCHAR* buffer, st
   buffer[0] = 0;
   try {
     std::string narrowFormat;
-    if (!vor::text::Utf16ToUtf8Strict(format, WideLength(format), narrowFormat) || narrowFormat.empty()) {
+    if (!ToUtf8Strict(std::u16string_view(format, WideLength(format)), narrowFormat) || narrowFormat.empty()) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdarg>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "suite/support/EventLog.h"
@@ -37,6 +38,9 @@ const char16_t kWideCzech[] = u"P\u0159\u00edli\u0161";  // "Příliš"
 const char kUtf8Czech[] = "P\xC5\x99\xC3\xADli\xC5\xA1";
 const char16_t* const kNullWide = nullptr;
 const char* const kNullNarrow = nullptr;
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class FormatTable : public ::testing::TestWithParam<FormatCase> {};
 

@@ -1,0 +1,29 @@
+// shellPhonebookBrowseW: the phonebook browse dialog.
+#include "src/core/exports/DialogEnd.h"
+#include "src/core/exports/ExportGuard.h"
+#include "src/core/exports/OwnerWindow.h"
+#include "vorshell/vorShell.h"
+
+namespace {
+
+DWORD RunPhonebookBrowseDialog(SHELLPHONEBOOKBROWSEINFO& info, HWND owner) {
+  return ReportMissingDialog("shellPhonebookBrowse", "phonebook browse");
+}
+
+}  // namespace
+
+extern "C" {
+
+DWORD shellPhonebookBrowseW(SHELLPHONEBOOKBROWSEINFO* info) {
+  // The dialog reads its start texts from the buffer and writes the picks into it.
+  if (info == nullptr || info->cbSize != sizeof(SHELLPHONEBOOKBROWSEINFO) || info->pBuffer == nullptr ||
+      info->cchBuffer == 0) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  return GuardExport("shellPhonebookBrowse()", "shellPhonebookBrowse() ran out of memory", [info] {
+    const HWND owner = OwnerPreferringFolder(info->hFolder, info->hwndOwner);
+    return RunPhonebookBrowseDialog(*info, owner);
+  });
+}
+
+}  // extern "C"

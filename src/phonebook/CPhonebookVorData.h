@@ -1,0 +1,92 @@
+// The display data that every phonebook list shares: column titles, the bold font of the
+// default number, the icon of every part type and the two sort icons.
+//
+// One instance, thePhbkData, lives for the whole module: the module's start-up reads it and
+// its tear-down frees it; in between it is only read, from the GUI thread.
+#pragma once
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/win/WinTypes.h"
+
+class CPhonebookVorData {
+public:
+  static constexpr std::size_t kTypeIconCount = 30;
+  static constexpr std::size_t kTitleCount = 6;
+  // The image of a type that has no image of its own.
+  static constexpr int kDefaultTypeImage = 10;
+  static constexpr int kEmptyTypeImage = 9;
+  static constexpr DWORD kFlagFirstNameFirst = 0x1;
+
+  // Where Read gets the type icons and the name-order preference; the device library unless a
+  // test says otherwise.
+  struct DeviceCalls {
+    DWORD (*getItemIcon)(DWORD kind, DWORD identifier, HICON* icon, DWORD reserved);
+    DWORD (*getFrameworkParam)(DWORD parameter, void* buffer, DWORD size);
+  };
+  static DeviceCalls DefaultDeviceCalls();
+
+  constexpr CPhonebookVorData() = default;
+  CPhonebookVorData(const CPhonebookVorData&) = delete;
+  CPhonebookVorData& operator=(const CPhonebookVorData&) = delete;
+
+  void SetDeviceCalls(const DeviceCalls& calls) { m_device = calls; m_hasDevice = true; }
+
+  // Creates the bold font, builds the type-image map, loads titles 0, 1, 2, 3 and 5 from the
+  // module's resources, reads FP_FIRSTNAME and asks for the 30 type icons. Goes on past a
+  // failure; returns 0 or the code of the font, the map or the preference step (a missing icon
+  // is logged and leaves that icon empty).
+  [[nodiscard]] DWORD Read();
+  // Releases the font and every icon and empties the map; 0 or the last failure.
+  DWORD Free();
+
+  // The image index of a part type: 9 for PBN_TYPE_EMPTY, the map's index, or 10 (logged).
+  int GetTypeImage(WORD type) const;
+  // The types of the map with their image indexes, ascending by type.
+  const std::vector<std::pair<WORD, BYTE>>& GetTypeImages() const { return m_typeImages; }
+
+  // Adds the down icon and then the up icon, so the down icon is image 0 and the up icon 1.
+  template <typename ImageList>
+  bool AddSortIcons(ImageList& imageList) const {
+    imageList.Add(m_downIcon);
+    imageList.Add(m_upIcon);
+    return true;
+  }
+
+  DWORD GetFlags() const { return m_flags; }
+  bool IsFirstNameFirst() const { return (m_flags & kFlagFirstNameFirst) != 0; }
+  HFONT GetBoldFont() const { return m_boldFont; }
+  // 0 for an image whose icon the device library could not give.
+  HICON GetTypeIcon(std::size_t image) const { return image < kTypeIconCount ? m_typeIcons[image] : 0; }
+  static WORD GetIconType(std::size_t image);
+  HICON GetUpIcon() const { return m_upIcon; }
+  HICON GetDownIcon() const { return m_downIcon; }
+  const std::u16string& GetTitle(std::size_t index) const;
+  // The text the module loads beside its title (string 819).
+  const std::u16string& GetExtraText() const { return m_extraText; }
+
+  // The module's own part of the read: the sort icons (owned from now on) and its texts.
+  void SetSortIcons(HICON downIcon, HICON upIcon);
+  void SetTitle(std::size_t index, std::u16string title);
+  void SetExtraText(std::u16string text) { m_extraText = std::move(text); }
+
+private:
+  [[nodiscard]] DWORD FillTypes();
+
+  DWORD m_flags = 0;
+  HFONT m_boldFont = 0;
+  std::array<HICON, kTypeIconCount> m_typeIcons{};
+  HICON m_upIcon = 0;
+  HICON m_downIcon = 0;
+  std::array<std::u16string, kTitleCount> m_titles{};
+  std::u16string m_extraText;
+  std::vector<std::pair<WORD, BYTE>> m_typeImages;
+  DeviceCalls m_device{};
+  bool m_hasDevice = false;
+};
+
+// The module's one instance.
+extern constinit CPhonebookVorData thePhbkData;

@@ -1,0 +1,255 @@
+#include "suite/vormina/CNotifier.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <set>
+
+#include "suite/support/EventLog.h"
+#include "suite/vormina/CSourceHandle.h"
+#include "suite/vormina/CSourceRegistry.h"
+#include "suite/vormina/Telephony.h"
+#include "suite/vormina/VorErrors.h"
+#include "suite/vormina/VorIds.h"
+
+namespace {
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+std::string CallKey(const SCallRecord& call) {
+  return std::to_string(call.session) + ":" + std::to_string(call.state) + ":" + std::to_string(call.start) + ":" +
+         std::to_string(call.end);
+}
+}  // namespace
+
+CNotifier& CNotifier::Instance() {
+  // Never destroyed: the thread may still run while the process exits.
+  static CNotifier* notifier = new CNotifier();
+  return *notifier;
+}
+
+DWORD CNotifier::Register(HSOURCE handle, DWORD sourceId, DWORD capability, DWORD classId,
+                          VORSOURCENOTIFYPROC callback, void* context, const std::u16string& tag, DWORD* code) {
+  std::lock_guard guard(m_mutex);
+  DWORD number = m_nextRegistration++;
+  if (number == 0) {
+    number = m_nextRegistration++;
+  }
+  m_registrations.emplace(number, SRegistration{handle, sourceId, capability, classId, callback, context, tag});
+  EnsureThreadLocked();
+  *code = 0;
+  return number;
+}
+
+DWORD CNotifier::Unregister(HSOURCE handle, DWORD registration) {
+  std::unique_lock lock(m_mutex);
+  const auto found = m_registrations.find(registration);
+  if (found == m_registrations.end() || found->second.handle != handle) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  m_registrations.erase(found);
+  if (std::this_thread::get_id() != m_threadId) {
+    m_delivered.wait(lock, [&] { return m_delivering != registration; });
+  }
+  return 0;
+}
+
+void CNotifier::UnregisterHandle(HSOURCE handle) {
+  std::unique_lock lock(m_mutex);
+  std::set<DWORD> removed;
+  for (auto it = m_registrations.begin(); it != m_registrations.end();) {
+    if (it->second.handle == handle) {
+      removed.insert(it->first);
+      it = m_registrations.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (std::this_thread::get_id() != m_threadId) {
+    m_delivered.wait(lock, [&] { return removed.count(m_delivering) == 0; });
+  }
+}
+
+void CNotifier::Post(DWORD sourceId, DWORD capability, DWORD classId, DWORD event) {
+  std::lock_guard guard(m_mutex);
+  m_queue.push_back(SEvent{sourceId, capability, classId, event});
+  EnsureThreadLocked();
+  m_woken = true;
+  m_wake.notify_all();
+}
+
+void CNotifier::Wake() {
+  std::lock_guard guard(m_mutex);
+  EnsureThreadLocked();
+  m_woken = true;
+  m_wake.notify_all();
+}
+
+void CNotifier::StopIfIdle() {
+  std::thread finished;
+  {
+    std::lock_guard guard(m_mutex);
+    if (!m_running || CHandleTable::Instance().Count() != 0 || !m_registrations.empty() ||
+        std::this_thread::get_id() == m_threadId) {
+      return;
+    }
+    m_stop = true;
+    m_wake.notify_all();
+    finished = std::move(m_thread);
+    m_running = false;
+  }
+  if (finished.joinable()) {
+    finished.join();
+  }
+}
+
+void CNotifier::EnsureThreadLocked() {
+  if (m_running) {
+    return;
+  }
+  if (m_thread.joinable()) {
+    // A thread told to stop that has not been collected yet.
+    m_thread.join();
+  }
+  m_stop = false;
+  m_running = true;
+  m_thread = std::thread([this] { Run(); });
+  m_threadId = m_thread.get_id();
+}
+
+void CNotifier::Run() {
+  try {
+    for (;;) {
+      std::vector<SEvent> events;
+      {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, kPollInterval, [&] { return m_stop || m_woken; });
+        if (m_stop) {
+          return;
+        }
+        m_woken = false;
+      }
+      Poll(events);
+      {
+        std::lock_guard guard(m_mutex);
+        events.insert(events.end(), m_queue.begin(), m_queue.end());
+        m_queue.clear();
+      }
+      Deliver(events);
+    }
+  } catch (...) {
+    basLogEvent(1, "Internal error occured in %s::%s", "VorminaApi", "CNotifier::Run");
+    std::lock_guard guard(m_mutex);
+    m_running = false;
+  }
+}
+
+void CNotifier::Poll(std::vector<SEvent>& events) {
+  // The images that have open sources, with the sources of each.
+  std::map<CPhoneImage*, std::pair<std::shared_ptr<CPhoneImage>, std::map<std::int64_t, DWORD>>> images;
+  for (const std::shared_ptr<CSourceHandle>& handle : CHandleTable::Instance().All()) {
+    const std::shared_ptr<CImageSource>& source = handle->Source();
+    std::shared_ptr<CPhoneImage> image = source->Image();
+    auto& entry = images[image.get()];
+    entry.first = image;
+    entry.second[source->RowId()] = source->SourceId();
+  }
+  const std::int64_t nowMs = WallClockMs();
+  for (auto& [raw, entry] : images) {
+    CPhoneImage& image = *entry.first;
+    const std::map<std::int64_t, DWORD>& sources = entry.second;
+
+    struct stat info {};
+    const bool present = ::stat(image.Path().c_str(), &info) == 0;
+    if (!present) {
+      std::lock_guard guard(m_mutex);
+      for (const auto& [row, sourceId] : sources) {
+        SWatched& watched = m_watched[sourceId];
+        if (!watched.removedSent) {
+          watched.removedSent = true;
+          events.push_back(SEvent{sourceId, 0, 0, VOR_EVENT_SOURCE_REMOVED});
+        }
+      }
+    }
+
+    bool changed = false;
+    if (image.Refresh(&changed) == 0 && changed) {
+      CSourceRegistry::Instance().Reload(entry.first);
+    }
+    std::vector<std::int64_t> rows;
+    for (const auto& [row, sourceId] : sources) {
+      rows.push_back(row);
+    }
+    bool advanced = false;
+    if (const DWORD code = telephony::Advance(image, rows, nowMs, &advanced)) {
+      basLogEvent(2, "Unable to update the calls of phone image \"%s\", error 0x%08X", image.Path().c_str(), code);
+    }
+    for (const auto& [row, sourceId] : sources) {
+      SCallRecord call;
+      if (telephony::CurrentCall(image, row, &call) != 0) {
+        continue;
+      }
+      const std::string key = CallKey(call);
+      std::lock_guard guard(m_mutex);
+      SWatched& watched = m_watched[sourceId];
+      if (watched.lastCall.empty()) {
+        watched.lastCall = key;  // first look: nothing has changed yet
+        continue;
+      }
+      if (watched.lastCall != key) {
+        watched.lastCall = key;
+        events.push_back(SEvent{sourceId, CAPABILITY_CALLS, SRCCLASS_CALLLIST, VOR_EVENT_DATA_CHANGED});
+        events.push_back(SEvent{sourceId, CAPABILITY_COMMANDS, SRCCLASS_COMMANDS, VOR_EVENT_DATA_CHANGED});
+      }
+    }
+  }
+}
+
+void CNotifier::Deliver(const std::vector<SEvent>& events) {
+  for (const SEvent& event : events) {
+    std::vector<DWORD> targets;
+    {
+      std::lock_guard guard(m_mutex);
+      for (const auto& [number, registration] : m_registrations) {
+        if (registration.sourceId != event.sourceId) {
+          continue;
+        }
+        const bool everything = event.capability == 0;  // the source itself is going away
+        const bool matches = registration.capability == event.capability &&
+                             (registration.classId == event.classId || registration.classId == SRCCLASS_GLOBAL ||
+                              registration.classId == 0);
+        if (everything || matches) {
+          targets.push_back(number);
+        }
+      }
+    }
+    for (DWORD number : targets) {
+      SRegistration registration;
+      {
+        std::lock_guard guard(m_mutex);
+        const auto found = m_registrations.find(number);
+        if (found == m_registrations.end()) {
+          continue;  // unregistered meanwhile
+        }
+        registration = found->second;
+        m_delivering = number;
+      }
+      try {
+        const DWORD capability = event.capability == 0 ? registration.capability : event.capability;
+        const DWORD classId = event.capability == 0 ? registration.classId : event.classId;
+        const DWORD result = registration.callback(registration.handle, capability, classId, registration.context,
+                                                   event.event);
+        if (result != 0) {
+          basLogEvent(3, "Source notification %u of 0x%08X was not handled, error 0x%08X", event.event,
+                      registration.handle, result);
+        }
+      } catch (...) {
+        basLogEvent(1, "Internal error occured in %s::%s", "VorminaApi", "CNotifier::Deliver");
+      }
+      {
+        std::lock_guard guard(m_mutex);
+        m_delivering = 0;
+      }
+      m_delivered.notify_all();
+    }
+  }
+}

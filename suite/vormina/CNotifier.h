@@ -1,0 +1,84 @@
+// The library's notification thread and the source notifications it delivers.
+//
+// The thread runs while data sources are open. Every poll (50 ms, or at once when woken) it
+// looks at each image that has open sources: a commit by another process (the image tool
+// ringing a phone, a second host), due call transitions, the image file going away. It
+// then calls the callbacks of the matching registrations - on this thread, never on the
+// caller's, and never while holding a lock that a callback may need (a callback may call
+// any vor* function, including vorUnregisterSourceNotification and vorCloseSource).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/VorminaApi.h"
+
+class CNotifier {
+public:
+  static CNotifier& Instance();
+
+  // A registration number (never 0), or 0 with *code set.
+  DWORD Register(HSOURCE handle, DWORD sourceId, DWORD capability, DWORD classId, VORSOURCENOTIFYPROC callback,
+                 void* context, const std::u16string& tag, DWORD* code);
+  // Once this returns, the callback of that registration is not running and will not run
+  // again (unless called from that callback itself, which then returns first).
+  [[nodiscard]] DWORD Unregister(HSOURCE handle, DWORD registration);
+  // Removes every registration of a handle (when it is closed).
+  void UnregisterHandle(HSOURCE handle);
+
+  // Queues an event for the registrations on a source's (capability, class) and wakes the
+  // thread; it is delivered from the thread.
+  void Post(DWORD sourceId, DWORD capability, DWORD classId, DWORD event);
+  // Starts the thread if needed and makes it poll at once.
+  void Wake();
+  // Lets the thread end when no source is open any more (called after a close).
+  void StopIfIdle();
+
+private:
+  CNotifier() = default;
+  struct SRegistration {
+    HSOURCE handle = 0;
+    DWORD sourceId = 0;
+    DWORD capability = 0;
+    DWORD classId = 0;
+    VORSOURCENOTIFYPROC callback = nullptr;
+    void* context = nullptr;
+    std::u16string tag;
+  };
+  struct SEvent {
+    DWORD sourceId;
+    DWORD capability;
+    DWORD classId;
+    DWORD event;
+  };
+  struct SWatched {
+    std::string lastCall;      // the last call state seen, to tell changes
+    bool removedSent = false;  // event 4 sent for a vanished image
+  };
+
+  void EnsureThreadLocked();
+  void Run();
+  void Poll(std::vector<SEvent>& events);
+  void Deliver(const std::vector<SEvent>& events);
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::condition_variable m_delivered;
+  std::thread m_thread;
+  std::thread::id m_threadId;
+  bool m_running = false;
+  bool m_stop = false;
+  bool m_woken = false;
+  DWORD m_nextRegistration = 1;
+  DWORD m_delivering = 0;  // registration whose callback runs now
+  std::map<DWORD, SRegistration> m_registrations;
+  std::vector<SEvent> m_queue;
+  std::map<DWORD, SWatched> m_watched;  // by source id
+};

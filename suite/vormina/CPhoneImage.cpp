@@ -1,0 +1,366 @@
+#include "suite/vormina/CPhoneImage.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+#include "suite/vormina/ImageSchema.h"
+#include "suite/vormina/ImageText.h"
+#include "suite/vormina/VorErrors.h"
+
+std::int64_t WallClockMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+CPhoneImage::~CPhoneImage() {
+  // Statements before the connection.
+  m_readStream = CSqliteStatement();
+  m_readSlice = CSqliteStatement();
+  m_streamCount = CSqliteStatement();
+  m_dataVersionQuery = CSqliteStatement();
+  m_db.Close();
+}
+
+DWORD CPhoneImage::Open(const std::string& path, std::unique_ptr<CPhoneImage>* image, std::string* message) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    *message = "the file does not exist";
+    return ERROR_FILE_NOT_FOUND;
+  }
+  std::unique_ptr<CPhoneImage> opened(new CPhoneImage());
+  opened->m_path = path;
+  opened->m_readOnly = ::access(path.c_str(), W_OK) != 0;
+  const int flags = opened->m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  if (const DWORD code = opened->m_db.Open(path, flags)) {
+    *message = "the file cannot be opened";
+    return code;
+  }
+  if (const DWORD code = ConfigureImageConnection(opened->m_db)) {
+    *message = code == VOR_E_NOT_AN_IMAGE ? "the file is not a phone image" : "the file cannot be read as a phone image";
+    return code;
+  }
+  if (const DWORD code = CheckImage(opened->m_db, message)) {
+    return code;
+  }
+  if (const DWORD code = opened->PrepareStatements()) {
+    *message = "the image cannot be read (" + opened->m_db.LastMessage() + ")";
+    return code;
+  }
+  *image = std::move(opened);
+  return 0;
+}
+
+DWORD CPhoneImage::Create(const std::string& path, std::unique_ptr<CPhoneImage>* image) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) {
+    return ERROR_FILE_EXISTS;
+  }
+  std::unique_ptr<CPhoneImage> created(new CPhoneImage());
+  created->m_path = path;
+  if (const DWORD code = created->m_db.Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
+    return code;
+  }
+  if (const DWORD code = CreateImageSchema(created->m_db)) {
+    return code;
+  }
+  if (const DWORD code = created->PrepareStatements()) {
+    return code;
+  }
+  *image = std::move(created);
+  return 0;
+}
+
+DWORD CPhoneImage::PrepareStatements() {
+  if (const DWORD code =
+          m_db.Prepare("SELECT data FROM streams WHERE source=?1 AND class=?2 AND stream=?3", m_readStream)) {
+    return code;
+  }
+  if (const DWORD code =
+          m_db.Prepare("SELECT max(stream) FROM streams WHERE source=?1 AND class=?2", m_streamCount)) {
+    return code;
+  }
+  if (const DWORD code = m_db.Prepare("PRAGMA data_version", m_dataVersionQuery)) {
+    return code;
+  }
+  bool changed = false;
+  return Refresh(&changed);
+}
+
+DWORD CPhoneImage::Refresh(bool* changed) {
+  std::lock_guard guard(m_lock);
+  *changed = false;
+  bool hasRow = false;
+  const DWORD code = m_dataVersionQuery.Step(&hasRow);
+  const std::int64_t version = hasRow ? m_dataVersionQuery.ColumnInt(0) : m_dataVersion;
+  m_dataVersionQuery.Reset();
+  if (code != 0) {
+    return code;
+  }
+  if (version != m_dataVersion) {
+    if (m_dataVersion != -1) {
+      *changed = true;
+      BumpGeneration();
+    }
+    m_dataVersion = version;
+  }
+  return 0;
+}
+
+DWORD CPhoneImage::LoadSources(std::vector<SImageSourceInfo>& sources) {
+  std::lock_guard guard(m_lock);
+  sources.clear();
+  CSqliteStatement query;
+  if (const DWORD code = m_db.Prepare(
+          "SELECT id, key, ifnull(parent, 0), uid_type, uid_value, uid_data, label, state, platform, status "
+          "FROM sources ORDER BY position, id",
+          query)) {
+    return code;
+  }
+  bool hasRow = false;
+  for (;;) {
+    if (const DWORD code = query.Step(&hasRow)) {
+      return code;
+    }
+    if (!hasRow) {
+      break;
+    }
+    SImageSourceInfo info;
+    info.rowId = query.ColumnInt(0);
+    info.key = query.ColumnText(1);
+    info.parentRowId = query.ColumnInt(2);
+    info.uniqueId.type = static_cast<BYTE>(query.ColumnInt(3));
+    info.uniqueId.value = static_cast<DWORD>(query.ColumnInt(4));
+    info.uniqueId.data = query.ColumnBlobCopy(5);
+    info.label = ImageTextToWide(query.ColumnText(6));
+    info.state = static_cast<DWORD>(query.ColumnInt(7));
+    info.platform = static_cast<DWORD>(query.ColumnInt(8));
+    info.status = static_cast<DWORD>(query.ColumnInt(9));
+    sources.push_back(std::move(info));
+  }
+  CSqliteStatement capabilities;
+  CSqliteStatement classes;
+  if (const DWORD code = m_db.Prepare("SELECT capability, value FROM capabilities WHERE source=?1", capabilities)) {
+    return code;
+  }
+  if (const DWORD code = m_db.Prepare("SELECT class FROM classes WHERE source=?1 ORDER BY position, class", classes)) {
+    return code;
+  }
+  for (SImageSourceInfo& info : sources) {
+    (void)capabilities.BindInt(1, info.rowId);
+    for (;;) {
+      if (const DWORD code = capabilities.Step(&hasRow)) {
+        return code;
+      }
+      if (!hasRow) {
+        break;
+      }
+      info.capabilities[static_cast<DWORD>(capabilities.ColumnInt(0))] = static_cast<DWORD>(capabilities.ColumnInt(1));
+    }
+    capabilities.Reset();
+    (void)classes.BindInt(1, info.rowId);
+    for (;;) {
+      if (const DWORD code = classes.Step(&hasRow)) {
+        return code;
+      }
+      if (!hasRow) {
+        break;
+      }
+      info.classes.push_back(static_cast<DWORD>(classes.ColumnInt(0)));
+    }
+    classes.Reset();
+  }
+  return 0;
+}
+
+DWORD CPhoneImage::GetParam(std::int64_t source, std::int64_t classId, DWORD param, std::vector<BYTE>& value,
+                            bool* found) {
+  std::lock_guard guard(m_lock);
+  *found = false;
+  CSqliteStatement query;
+  if (const DWORD code = m_db.Prepare("SELECT value FROM params WHERE source=?1 AND class=?2 AND param=?3", query)) {
+    return code;
+  }
+  (void)query.BindInt(1, source);
+  (void)query.BindInt(2, classId);
+  (void)query.BindInt(3, param);
+  bool hasRow = false;
+  if (const DWORD code = query.Step(&hasRow)) {
+    return code;
+  }
+  if (hasRow) {
+    value = query.ColumnBlobCopy(0);
+    *found = true;
+  }
+  return 0;
+}
+
+DWORD CPhoneImage::SetParam(std::int64_t source, std::int64_t classId, DWORD param, const void* data,
+                            std::size_t size) {
+  std::lock_guard guard(m_lock);
+  CSqliteStatement statement;
+  if (const DWORD code = m_db.Prepare(
+          "INSERT INTO params(source, class, param, value) VALUES(?1, ?2, ?3, ?4) "
+          "ON CONFLICT(source, class, param) DO UPDATE SET value=excluded.value",
+          statement)) {
+    return code;
+  }
+  (void)statement.BindInt(1, source);
+  (void)statement.BindInt(2, classId);
+  (void)statement.BindInt(3, param);
+  if (const DWORD code = statement.BindBlob(4, data, size)) {
+    return code;
+  }
+  // A single statement outside a transaction is its own transaction.
+  if (const DWORD code = statement.Run()) {
+    return code;
+  }
+  BumpGeneration();
+  return 0;
+}
+
+DWORD CPhoneImage::StreamCount(std::int64_t source, std::int64_t classId, DWORD* count) {
+  std::lock_guard guard(m_lock);
+  (void)m_streamCount.BindInt(1, source);
+  (void)m_streamCount.BindInt(2, classId);
+  bool hasRow = false;
+  const DWORD code = m_streamCount.Step(&hasRow);
+  *count = (code == 0 && hasRow && !m_streamCount.ColumnIsNull(0))
+               ? static_cast<DWORD>(m_streamCount.ColumnInt(0) + 1)
+               : 0;
+  m_streamCount.Reset();
+  return code;
+}
+
+DWORD CPhoneImage::ReadStream(std::int64_t source, std::int64_t classId, DWORD stream, std::vector<BYTE>& data,
+                              bool* found) {
+  std::lock_guard guard(m_lock);
+  (void)m_readStream.BindInt(1, source);
+  (void)m_readStream.BindInt(2, classId);
+  (void)m_readStream.BindInt(3, stream);
+  bool hasRow = false;
+  const DWORD code = m_readStream.Step(&hasRow);
+  *found = code == 0 && hasRow;
+  if (*found) {
+    data = m_readStream.ColumnBlobCopy(0);
+  }
+  m_readStream.Reset();
+  return code;
+}
+
+DWORD CPhoneImage::ReadClassStreams(std::int64_t source, std::int64_t classId, DWORD firstStream, DWORD maxRows,
+                                    const StreamVisitor& visitor, DWORD* visited) {
+  std::lock_guard guard(m_lock);
+  *visited = 0;
+  if (!m_readSlice.IsValid()) {
+    if (const DWORD code = m_db.Prepare(
+            "SELECT stream, data FROM streams WHERE source=?1 AND class=?2 AND stream>=?3 ORDER BY stream LIMIT ?4",
+            m_readSlice)) {
+      return code;
+    }
+  }
+  CSqliteStatement& query = m_readSlice;
+  struct SResetOnExit {
+    CSqliteStatement& statement;
+    ~SResetOnExit() { statement.Reset(); }
+  } reset{query};
+  (void)query.BindInt(1, source);
+  (void)query.BindInt(2, classId);
+  (void)query.BindInt(3, firstStream);
+  (void)query.BindInt(4, maxRows);
+  for (;;) {
+    bool hasRow = false;
+    if (const DWORD code = query.Step(&hasRow)) {
+      return code;
+    }
+    if (!hasRow) {
+      return 0;
+    }
+    const std::int64_t stream = query.ColumnInt(0);
+    if (stream < 0 || stream > 0xFFFF) {
+      // Stream numbers are 16 bits; a row outside that range cannot be addressed.
+      return ERROR_FILE_CORRUPT;
+    }
+    const auto* bytes = static_cast<const BYTE*>(query.ColumnBlob(1));
+    ++*visited;
+    if (const DWORD code = visitor(static_cast<DWORD>(stream), bytes, query.ColumnBytes(1))) {
+      return code;
+    }
+  }
+}
+
+DWORD CPhoneImage::WriteStream(std::int64_t source, std::int64_t classId, DWORD stream, const void* data,
+                               std::size_t size) {
+  std::lock_guard guard(m_lock);
+  CSqliteStatement statement;
+  if (const DWORD code = m_db.Prepare(
+          "INSERT INTO streams(source, class, stream, data) VALUES(?1, ?2, ?3, ?4) "
+          "ON CONFLICT(source, class, stream) DO UPDATE SET data=excluded.data",
+          statement)) {
+    return code;
+  }
+  (void)statement.BindInt(1, source);
+  (void)statement.BindInt(2, classId);
+  (void)statement.BindInt(3, stream);
+  if (const DWORD code = statement.BindBlob(4, data, size)) {
+    return code;
+  }
+  if (const DWORD code = statement.Run()) {
+    return code;
+  }
+  BumpGeneration();
+  return 0;
+}
+
+DWORD CPhoneImage::GetSetting(const std::string& name, std::string* value, bool* found) {
+  std::lock_guard guard(m_lock);
+  *found = false;
+  CSqliteStatement query;
+  if (const DWORD code = m_db.Prepare("SELECT value FROM settings WHERE name=?1", query)) {
+    return code;
+  }
+  (void)query.BindText(1, name);
+  bool hasRow = false;
+  if (const DWORD code = query.Step(&hasRow)) {
+    return code;
+  }
+  if (hasRow) {
+    *value = query.ColumnText(0);
+    *found = true;
+  }
+  return 0;
+}
+
+DWORD CPhoneImage::SetSetting(const std::string& name, const std::string& value) {
+  std::lock_guard guard(m_lock);
+  CSqliteStatement statement;
+  if (const DWORD code = m_db.Prepare(
+          "INSERT INTO settings(name, value) VALUES(?1, ?2) ON CONFLICT(name) DO UPDATE SET value=excluded.value",
+          statement)) {
+    return code;
+  }
+  (void)statement.BindText(1, name);
+  (void)statement.BindText(2, value);
+  if (const DWORD code = statement.Run()) {
+    return code;
+  }
+  BumpGeneration();
+  return 0;
+}
+
+std::int64_t CPhoneImage::GetSettingInt(const std::string& name, std::int64_t fallback) {
+  std::string text;
+  bool found = false;
+  if (GetSetting(name, &text, &found) != 0 || !found || text.empty()) {
+    return fallback;
+  }
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 0);
+  if (end == nullptr || *end != '\0' || value < 0) {
+    return fallback;
+  }
+  return value;
+}

@@ -1,0 +1,67 @@
+#include "suite/vormina/CSourceHandle.h"
+
+CHandleTable& CHandleTable::Instance() {
+  static CHandleTable* table = new CHandleTable();
+  return *table;
+}
+
+HSOURCE CHandleTable::Add(std::shared_ptr<CImageSource> source) {
+  std::lock_guard guard(m_mutex);
+  for (;;) {
+    m_serial = (m_serial + 1) & ~kKindMask;
+    if (m_serial == 0) {
+      continue;
+    }
+    const HSOURCE value = kSourceKind | m_serial;
+    if (m_handles.count(value) == 0) {
+      m_handles.emplace(value, std::make_shared<CSourceHandle>(value, std::move(source)));
+      return value;
+    }
+  }
+}
+
+std::shared_ptr<CSourceHandle> CHandleTable::Find(HSOURCE value) {
+  if ((value & kKindMask) != kSourceKind) {
+    return nullptr;
+  }
+  std::lock_guard guard(m_mutex);
+  const auto found = m_handles.find(value);
+  return found == m_handles.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<CSourceHandle> CHandleTable::Remove(HSOURCE value) {
+  std::lock_guard guard(m_mutex);
+  const auto found = m_handles.find(value);
+  if (found == m_handles.end()) {
+    return nullptr;
+  }
+  std::shared_ptr<CSourceHandle> handle = std::move(found->second);
+  m_handles.erase(found);
+  return handle;
+}
+
+std::vector<std::shared_ptr<CSourceHandle>> CHandleTable::HandlesOf(DWORD sourceId) {
+  std::lock_guard guard(m_mutex);
+  std::vector<std::shared_ptr<CSourceHandle>> handles;
+  for (const auto& [value, handle] : m_handles) {
+    if (handle->Source()->SourceId() == sourceId) {
+      handles.push_back(handle);
+    }
+  }
+  return handles;
+}
+
+std::vector<std::shared_ptr<CSourceHandle>> CHandleTable::All() {
+  std::lock_guard guard(m_mutex);
+  std::vector<std::shared_ptr<CSourceHandle>> handles;
+  handles.reserve(m_handles.size());
+  for (const auto& [value, handle] : m_handles) {
+    handles.push_back(handle);
+  }
+  return handles;
+}
+
+std::size_t CHandleTable::Count() {
+  std::lock_guard guard(m_mutex);
+  return m_handles.size();
+}
