@@ -7,6 +7,7 @@
 #include "platform/win/Handles.h"
 #include "platform/win/LastError.h"
 #include "platform/win/Sync.h"
+#include "platform/win/Threads.h"
 #include "platform/win/TextConv.h"
 #include "platform/win/WinError.h"
 #include "src/core/CShellApp.h"

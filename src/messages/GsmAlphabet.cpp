@@ -39,7 +39,7 @@ constexpr std::array<ExtensionEntry, 10> kExtensionTable = {{
 // capitals of the default table; the euro sign is the only GSM character above it.
 constexpr BYTE kNone = 0xFF;
 constexpr BYTE kExtended = 0x80;
-constexpr char16_t kTableEnd = 0x0400;
+constexpr char16_t kTableEnd = gsm_detail::kCostTableEnd;
 constexpr char16_t kEuro = u'\u20AC';
 constexpr BYTE kEuroCode = 0x65;
 
@@ -64,6 +64,15 @@ constexpr std::array<BYTE, kTableEnd> BuildLookup() {
 
 constexpr std::array<BYTE, kTableEnd> kLookup = BuildLookup();
 
+constexpr std::array<BYTE, kTableEnd> BuildCosts() {
+  std::array<BYTE, kTableEnd> costs{};
+  for (std::size_t unit = 0; unit < kTableEnd; ++unit) {
+    const BYTE encoded = kLookup[unit];
+    costs[unit] = encoded == kNone ? 0 : ((encoded & kExtended) != 0 ? 2 : 1);
+  }
+  return costs;
+}
+
 BYTE Lookup(char16_t unit) {
   if (unit < kTableEnd) {
     return kLookup[unit];
@@ -83,13 +92,7 @@ char16_t ExtensionCharacter(BYTE code) {
 
 }  // namespace
 
-unsigned GsmSeptetCost(char16_t unit) {
-  const BYTE encoded = Lookup(unit);
-  if (encoded == kNone) {
-    return 0;
-  }
-  return (encoded & kExtended) != 0 ? 2 : 1;
-}
+const std::array<BYTE, gsm_detail::kCostTableEnd> gsm_detail::kSeptetCost = BuildCosts();
 
 bool EncodeGsmSeptets(std::u16string_view text, std::vector<BYTE>& septets) {
   for (char16_t unit : text) {

@@ -12,6 +12,7 @@
 // no-break space is therefore not GSM text and goes as UCS-2.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,9 +22,21 @@
 
 inline constexpr BYTE kGsmEscape = 0x1B;
 
+namespace gsm_detail {
+// Septet costs of U+0000-U+03FF (Latin-1 and the Greek capitals); the euro sign is the only
+// GSM character above. Inline lookup: the split plan asks once per character.
+inline constexpr char16_t kCostTableEnd = 0x0400;
+extern const std::array<BYTE, kCostTableEnd> kSeptetCost;
+}  // namespace gsm_detail
+
 // Septets `unit` costs: 1 in the default table, 2 in the extension table, 0 when neither
 // holds it (surrogates included: no character outside the basic plane is GSM).
-[[nodiscard]] unsigned GsmSeptetCost(char16_t unit);
+[[nodiscard]] inline unsigned GsmSeptetCost(char16_t unit) {
+  if (unit < gsm_detail::kCostTableEnd) {
+    return gsm_detail::kSeptetCost[unit];
+  }
+  return unit == u'\u20AC' ? 2 : 0;
+}
 
 // Appends the unpacked septets (one per byte, 0x00-0x7F) of `text` to `septets`. Returns
 // false when a unit has no GSM form; `septets` then holds the septets of the units before it.

@@ -53,3 +53,5 @@ struct DialogTemplate {
 
 // Null when the module holds no template of that id.
 const DialogTemplate* vorFindDialogTemplate(HINSTANCE module, UINT templateId);
+// Every template of the resource module (for tools and tests).
+std::span<const DialogTemplate> vorAllDialogTemplates();

@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "platform/win/Handles.h"
+#include "platform/win/LastError.h"
+#include "platform/win/WinError.h"
 #include "platform/win/Sync.h"
 #include "suite/support/CTaskScheduler.h"
 #include "suite/support/EventLog.h"
@@ -32,7 +34,11 @@ DWORD CTask::Wait(DWORD timeoutMs) {
   {
     std::lock_guard lock(m_mutex);
     if (m_state == State::Finished) return WAIT_OBJECT_0;
-    if (m_state == State::Created) return WAIT_FAILED;
+    if (m_state == State::Created) {
+      // Nothing would ever end the wait.
+      SetLastError(ERROR_INVALID_FUNCTION);
+      return WAIT_FAILED;
+    }
   }
   if (m_finishedEvent != 0) {
     const DWORD wait = WaitForSingleObject(m_finishedEvent, timeoutMs);

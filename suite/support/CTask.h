@@ -88,7 +88,7 @@ private:
   friend class CTaskScheduler;
   enum class State { Created, Queued, Running, Finished };
 
-  // Scheduler side. Queue returns false when the task was scheduled before.
+  // Scheduler side. MarkQueued returns false when the task was scheduled before.
   bool MarkQueued(CTaskScheduler* scheduler);
   // Queued -> Running; false when it was cancelled while queued (it is finished then).
   bool MarkRunning();

@@ -1,8 +1,13 @@
 // The suite's event log: one line per call.
 //
-// Lines go to a file under the XDG state folder ($XDG_STATE_HOME/vorshell/vorshell.log) and,
-// when VORSHELL_LOG_LEVEL is set to a number, lines of that level or lower also go to stderr.
-// Levels: 1 internal errors, 2 errors, 3 warnings, 6 traces.
+// Lines go to a file under the XDG state folder ($XDG_STATE_HOME/vorshell/vorshell.log, made
+// private to the user) and, when VORSHELL_LOG_LEVEL is set to a number, lines of that level
+// or lower also go to stderr. Levels: 1 internal errors, 2 errors, 3 warnings, 6 traces.
+// A file line reads "<local date> <time>.<ms> [<pid>:<tid>] <level> <text>". The text loses
+// its trailing line ends, and any other control character in it becomes a space, so a text
+// from a phone cannot start a line of its own. Strings are written as UTF-8; malformed
+// input shows as U+FFFD. %n writes nothing (its argument is skipped). Logging never throws
+// and never blocks on a sink that logs itself.
 //
 // Formats are printf-style with the Windows meaning of string conversions:
 //   narrow format: %s is const char*, %S and %ls are const WCHAR*;
@@ -25,8 +30,9 @@ void basLogEventList(int level, const WCHAR* format, va_list args);
 std::string basFormatList(const char* format, va_list args);
 std::string basFormatList(const WCHAR* format, va_list args);
 
-// Test and host hook: every line (UTF-8, without its trailing newline) is also handed to the
-// sink. Pass an empty function to remove it. The sink runs on the logging thread and must not
-// log itself.
+// Test and host hook: the text of every line (UTF-8, as written after the prefix) is also
+// handed to the sink. Pass an empty function to remove it; once basSetLogSink returns, the
+// old sink is no longer running. The sink runs on the logging thread; lines it logs itself
+// reach the file but not the sink again. It must not call basSetLogSink.
 using LogSink = std::function<void(int level, const std::string& line)>;
 void basSetLogSink(LogSink sink);

@@ -27,7 +27,7 @@ struct ArgCursor {
 
 enum class Length { None, hh, h, l, ll, L, z, j, t };
 
-struct Spec {
+struct Directive {
   std::string flags;  // the flag characters as written, for numeric conversions
   bool leftAlign = false;
   int width = -1;
@@ -79,13 +79,13 @@ std::size_t CountCodePoints(const std::string& utf8) {
   return n;
 }
 
-void Pad(std::string& out, const std::string& field, const Spec& spec) {
+void Pad(std::string& out, const std::string& field, const Directive& directive) {
   const std::size_t cps = CountCodePoints(field);
-  const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+  const std::size_t width = directive.width > 0 ? static_cast<std::size_t>(directive.width) : 0;
   const std::size_t fill = width > cps ? width - cps : 0;
-  if (!spec.leftAlign) out.append(fill, ' ');
+  if (!directive.leftAlign) out.append(fill, ' ');
   out += field;
-  if (spec.leftAlign) out.append(fill, ' ');
+  if (directive.leftAlign) out.append(fill, ' ');
 }
 
 std::string NarrowString(const char* s, int precision) {
@@ -105,12 +105,12 @@ std::string WideString(const char16_t* s, int precision) {
 }
 
 // Rebuilds "%<flags><width>.<precision><length><conversion>" for the C library.
-std::string CFormat(const Spec& spec, const char* lengthText) {
-  std::string f = "%" + spec.flags;
-  if (spec.width >= 0) f += std::to_string(spec.width);
-  if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
+std::string CFormat(const Directive& directive, const char* lengthText) {
+  std::string f = "%" + directive.flags;
+  if (directive.width >= 0) f += std::to_string(directive.width);
+  if (directive.precision >= 0) f += "." + std::to_string(directive.precision);
   f += lengthText;
-  f += spec.conversion;
+  f += directive.conversion;
   return f;
 }
 
@@ -140,64 +140,64 @@ const char* ShortLength(Length length) {
   return "";
 }
 
-void AppendSigned(std::string& out, const Spec& spec, ArgCursor& args) {
-  switch (spec.length) {
+void AppendSigned(std::string& out, const Directive& directive, ArgCursor& args) {
+  switch (directive.length) {
     case Length::None:
     case Length::hh:
     case Length::h:
     case Length::L:
-      return AppendC(out, CFormat(spec, ShortLength(spec.length)), va_arg(args.ap, int));
+      return AppendC(out, CFormat(directive, ShortLength(directive.length)), va_arg(args.ap, int));
     case Length::l:
-      return AppendC(out, CFormat(spec, "l"), va_arg(args.ap, long));
+      return AppendC(out, CFormat(directive, "l"), va_arg(args.ap, long));
     case Length::ll:
-      return AppendC(out, CFormat(spec, "ll"), va_arg(args.ap, long long));
+      return AppendC(out, CFormat(directive, "ll"), va_arg(args.ap, long long));
     case Length::z:
     case Length::t:
-      return AppendC(out, CFormat(spec, "t"), va_arg(args.ap, std::ptrdiff_t));
+      return AppendC(out, CFormat(directive, "t"), va_arg(args.ap, std::ptrdiff_t));
     case Length::j:
-      return AppendC(out, CFormat(spec, "j"), va_arg(args.ap, std::intmax_t));
+      return AppendC(out, CFormat(directive, "j"), va_arg(args.ap, std::intmax_t));
   }
 }
 
-void AppendUnsigned(std::string& out, const Spec& spec, ArgCursor& args) {
-  switch (spec.length) {
+void AppendUnsigned(std::string& out, const Directive& directive, ArgCursor& args) {
+  switch (directive.length) {
     case Length::None:
     case Length::hh:
     case Length::h:
     case Length::L:
-      return AppendC(out, CFormat(spec, ShortLength(spec.length)), va_arg(args.ap, unsigned int));
+      return AppendC(out, CFormat(directive, ShortLength(directive.length)), va_arg(args.ap, unsigned int));
     case Length::l:
-      return AppendC(out, CFormat(spec, "l"), va_arg(args.ap, unsigned long));
+      return AppendC(out, CFormat(directive, "l"), va_arg(args.ap, unsigned long));
     case Length::ll:
-      return AppendC(out, CFormat(spec, "ll"), va_arg(args.ap, unsigned long long));
+      return AppendC(out, CFormat(directive, "ll"), va_arg(args.ap, unsigned long long));
     case Length::z:
     case Length::t:
-      return AppendC(out, CFormat(spec, "z"), va_arg(args.ap, std::size_t));
+      return AppendC(out, CFormat(directive, "z"), va_arg(args.ap, std::size_t));
     case Length::j:
-      return AppendC(out, CFormat(spec, "j"), va_arg(args.ap, std::uintmax_t));
+      return AppendC(out, CFormat(directive, "j"), va_arg(args.ap, std::uintmax_t));
   }
 }
 
 // Whether a string or character conversion takes the wide form. `nativeWide` is the format's
 // own width: in a narrow format plain %s is narrow and %S wide, in a wide format the reverse;
 // an explicit h always means narrow and l or w always wide.
-bool TakesWide(const Spec& spec, bool nativeWide) {
-  if (spec.length == Length::h || spec.length == Length::hh) return false;
-  if (spec.length == Length::l || spec.wideByW) return true;
-  const bool upper = spec.conversion == 'S' || spec.conversion == 'C';
+bool TakesWide(const Directive& directive, bool nativeWide) {
+  if (directive.length == Length::h || directive.length == Length::hh) return false;
+  if (directive.length == Length::l || directive.wideByW) return true;
+  const bool upper = directive.conversion == 'S' || directive.conversion == 'C';
   return upper ? !nativeWide : nativeWide;
 }
 
-void AppendConversion(std::string& out, const Spec& spec, bool nativeWide, ArgCursor& args) {
-  switch (spec.conversion) {
+void AppendConversion(std::string& out, const Directive& directive, bool nativeWide, ArgCursor& args) {
+  switch (directive.conversion) {
     case 'd':
     case 'i':
-      return AppendSigned(out, spec, args);
+      return AppendSigned(out, directive, args);
     case 'u':
     case 'o':
     case 'x':
     case 'X':
-      return AppendUnsigned(out, spec, args);
+      return AppendUnsigned(out, directive, args);
     case 'e':
     case 'E':
     case 'f':
@@ -206,28 +206,28 @@ void AppendConversion(std::string& out, const Spec& spec, bool nativeWide, ArgCu
     case 'G':
     case 'a':
     case 'A':
-      if (spec.length == Length::L) return AppendC(out, CFormat(spec, "L"), va_arg(args.ap, long double));
-      return AppendC(out, CFormat(spec, ""), va_arg(args.ap, double));
+      if (directive.length == Length::L) return AppendC(out, CFormat(directive, "L"), va_arg(args.ap, long double));
+      return AppendC(out, CFormat(directive, ""), va_arg(args.ap, double));
     case 'p':
-      return AppendC(out, CFormat(spec, ""), va_arg(args.ap, void*));
+      return AppendC(out, CFormat(directive, ""), va_arg(args.ap, void*));
     case 'c':
     case 'C': {
       const int value = va_arg(args.ap, int);
       std::string field;
-      if (TakesWide(spec, nativeWide)) {
+      if (TakesWide(directive, nativeWide)) {
         const auto unit = static_cast<char16_t>(value);
         if (unit != 0) AppendWide(field, &unit, 1);
       } else {
         const char byte = static_cast<char>(value);
         if (byte != 0) AppendNarrow(field, &byte, 1);
       }
-      return Pad(out, field, spec);
+      return Pad(out, field, directive);
     }
     case 's':
     case 'S': {
-      if (TakesWide(spec, nativeWide))
-        return Pad(out, WideString(va_arg(args.ap, const char16_t*), spec.precision), spec);
-      return Pad(out, NarrowString(va_arg(args.ap, const char*), spec.precision), spec);
+      if (TakesWide(directive, nativeWide))
+        return Pad(out, WideString(va_arg(args.ap, const char16_t*), directive.precision), directive);
+      return Pad(out, NarrowString(va_arg(args.ap, const char*), directive.precision), directive);
     }
     case 'n':
       // Writing through a pointer taken from the argument list is never needed for a log
@@ -252,79 +252,79 @@ bool IsConversion(char c) {
 }
 
 // Parses the conversion that starts after a '%' at `p`. Returns the position after it and
-// fills `spec`; returns nullptr when the text there is no valid conversion (it is then
+// fills `directive`; returns nullptr when the text there is no valid conversion (it is then
 // printed as it stands).
 template <class CharT>
-const CharT* ParseSpec(const CharT* p, Spec& spec, ArgCursor& args) {
+const CharT* ParseDirective(const CharT* p, Directive& directive, ArgCursor& args) {
   for (;; ++p) {
     const char c = Narrow(*p);
     if (c == '-') {
-      spec.leftAlign = true;
+      directive.leftAlign = true;
     } else if (c != '+' && c != ' ' && c != '#' && c != '0') {
       break;
     }
-    spec.flags += c;
+    directive.flags += c;
   }
   if (Narrow(*p) == '*') {
     const int w = va_arg(args.ap, int);
     if (w < 0) {
-      spec.leftAlign = true;
-      spec.flags += '-';
+      directive.leftAlign = true;
+      directive.flags += '-';
     }
-    spec.width = ClampField(w < 0 ? -static_cast<long long>(w) : w);
+    directive.width = ClampField(w < 0 ? -static_cast<long long>(w) : w);
     ++p;
   } else {
     if (*p >= '0' && *p <= '9') {
       long long w = 0;
       for (; *p >= '0' && *p <= '9'; ++p) w = ClampField(w * 10 + (*p - '0'));
-      spec.width = static_cast<int>(w);
+      directive.width = static_cast<int>(w);
     }
   }
   if (Narrow(*p) == '.') {
     ++p;
     if (Narrow(*p) == '*') {
       const int prec = va_arg(args.ap, int);
-      spec.precision = prec < 0 ? -1 : ClampField(prec);
+      directive.precision = prec < 0 ? -1 : ClampField(prec);
       ++p;
     } else {
       long long prec = 0;
       for (; *p >= '0' && *p <= '9'; ++p) prec = ClampField(prec * 10 + (*p - '0'));
-      spec.precision = static_cast<int>(prec);
+      directive.precision = static_cast<int>(prec);
     }
   }
   switch (Narrow(*p)) {
     case 'h':
       ++p;
-      spec.length = Length::h;
+      directive.length = Length::h;
       if (Narrow(*p) == 'h') {
         ++p;
-        spec.length = Length::hh;
+        directive.length = Length::hh;
       }
       break;
     case 'l':
       ++p;
-      spec.length = Length::l;
+      directive.length = Length::l;
       if (Narrow(*p) == 'l') {
         ++p;
-        spec.length = Length::ll;
+        directive.length = Length::ll;
       }
       break;
-    case 'L': ++p; spec.length = Length::L; break;
-    case 'q': ++p; spec.length = Length::ll; break;
-    case 'z': ++p; spec.length = Length::z; break;
-    case 'j': ++p; spec.length = Length::j; break;
-    case 't': ++p; spec.length = Length::t; break;
-    case 'w': ++p; spec.wideByW = true; break;
+    case 'L': ++p; directive.length = Length::L; break;
+    case 'q': ++p; directive.length = Length::ll; break;
+    case 'z': ++p; directive.length = Length::z; break;
+    case 'j': ++p; directive.length = Length::j; break;
+    case 't': ++p; directive.length = Length::t; break;
+    case 'w': ++p; directive.wideByW = true; break;
     case 'I':
       // Microsoft's sizes: I64, I32 and I (pointer sized).
       if (Narrow(p[1]) == '6' && Narrow(p[2]) == '4') {
         p += 3;
-        spec.length = Length::ll;
+        directive.length = Length::ll;
       } else if (Narrow(p[1]) == '3' && Narrow(p[2]) == '2') {
         p += 3;
       } else {
         ++p;
-        spec.length = Length::z;
+        directive.length = Length::z;
       }
       break;
     default:
@@ -332,7 +332,7 @@ const CharT* ParseSpec(const CharT* p, Spec& spec, ArgCursor& args) {
   }
   const char conversion = Narrow(*p);
   if (!IsConversion(conversion)) return nullptr;
-  spec.conversion = conversion;
+  directive.conversion = conversion;
   return p + 1;
 }
 
@@ -354,14 +354,14 @@ std::string Format(const CharT* format, va_list list) {
       ++p;
       continue;
     }
-    Spec spec;
-    const CharT* after = ParseSpec(p, spec, args);
+    Directive directive;
+    const CharT* after = ParseDirective(p, directive, args);
     if (after == nullptr) {
       // Not a conversion: print the '%' and carry on with the text after it.
       AppendLiteral(out, percent, p);
       continue;
     }
-    AppendConversion(out, spec, sizeof(CharT) == 2, args);
+    AppendConversion(out, directive, sizeof(CharT) == 2, args);
     p = after;
   }
   va_end(args.ap);

@@ -1,9 +1,5 @@
-// The user's locale for the support library (internal): its character set, conversions
-// between it and UTF-16, and its time formats.
-//
-// The locale is the one the environment names (LC_ALL, LC_CTYPE/LC_TIME, LANG), whether or
-// not the host called setlocale. A plain "C"/POSIX locale is taken as UTF-8, as Qt does on
-// Linux, so that non-ASCII texts of a host started without a locale still convert.
+// The user's locale for the support library (internal): conversions between its character
+// set (platform/win's CP_ACP) and UTF-16, and the locale its time formats come from.
 #pragma once
 
 #include <locale.h>
@@ -15,10 +11,9 @@
 
 namespace vor::support {
 
-// The environment's locale for character types and times; never null.
+// The environment's locale (LC_ALL, LC_TIME, LANG) for time formats, whether or not the host
+// called setlocale; the "C" locale when the named one is not installed. Never null.
 locale_t UserLocale();
-// The character set of UserLocale() as iconv names it ("UTF-8" in practice).
-std::string LocaleCharset();
 
 // 0, ERROR_NO_UNICODE_TRANSLATION (1113) when a character cannot be converted, or
 // ERROR_NOT_ENOUGH_MEMORY (8). `out` is replaced.

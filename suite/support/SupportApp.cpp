@@ -2,7 +2,6 @@
 // codes, and the hook that is told before a worker thread is ended by force.
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/win/Handles.h"
@@ -63,8 +62,10 @@ void basPlaySound(UINT soundNumber) {
 
 LPCWSTR basGetFullAppName(int which) {
   // Read once: callers keep the pointer, so the text must not change under them.
-  static const std::u16string* name =
-      new std::u16string(CSettingsManager::GetInstance().ReadString("AppName", u"vorShell"));
+  static const std::u16string* name = [] {
+    std::u16string stored = CSettingsManager::GetInstance().ReadString("AppName", u"vorShell");
+    return new std::u16string(stored.empty() ? u"vorShell" : stored);
+  }();
   return name->c_str();
 }
 

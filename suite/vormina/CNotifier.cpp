@@ -84,6 +84,25 @@ void CNotifier::Wake() {
   m_wake.notify_all();
 }
 
+void CNotifier::WatchSource(DWORD sourceId, CPhoneImage& image, std::int64_t row) {
+  {
+    std::lock_guard guard(m_mutex);
+    if (!m_watched[sourceId].lastCall.empty()) {
+      return;
+    }
+  }
+  SCallRecord call;
+  if (telephony::CurrentCall(image, row, &call) != 0) {
+    return;
+  }
+  std::lock_guard guard(m_mutex);
+  SWatched& watched = m_watched[sourceId];
+  if (watched.lastCall.empty()) {
+    watched.lastCall = CallKey(call);
+  }
+  watched.removedSent = false;
+}
+
 void CNotifier::StopIfIdle() {
   std::thread finished;
   {

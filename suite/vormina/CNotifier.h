@@ -38,6 +38,9 @@ public:
   void Post(DWORD sourceId, DWORD capability, DWORD classId, DWORD event);
   // Starts the thread if needed and makes it poll at once.
   void Wake();
+  // Remembers the call a source has when it is opened, so the first change after that is
+  // told even when it comes before the thread's first look.
+  void WatchSource(DWORD sourceId, CPhoneImage& image, std::int64_t row);
   // Lets the thread end when no source is open any more (called after a close).
   void StopIfIdle();
 

@@ -308,6 +308,7 @@ DWORD vorOpenSource(HSOURCE* source, DWORD sourceId) {
     if (!found || !found->IsAvailable()) {
       return VOR_E_NO_SUCH_SOURCE;
     }
+    CNotifier::Instance().WatchSource(sourceId, *found->Image(), found->RowId());
     *source = CHandleTable::Instance().Add(std::move(found));
     CNotifier::Instance().Wake();
     return 0;

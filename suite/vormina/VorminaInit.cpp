@@ -8,8 +8,10 @@
 void EnsureVorminaStarted() {
   static std::once_flag started;
   std::call_once(started, [] {
+#if VORMINA_HAVE_RESOURCES
     if (g_App.GetResourceModule() == 0) {
       g_App.SetResourceModule(vorResourceModule());
     }
+#endif
   });
 }

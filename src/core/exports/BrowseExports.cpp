@@ -1,4 +1,5 @@
 // shellPhonebookBrowseW: the phonebook browse dialog.
+#include "platform/ui/CApplicationScope.h"
 #include "src/core/exports/DialogEnd.h"
 #include "src/core/exports/ExportGuard.h"
 #include "src/core/exports/OwnerWindow.h"
@@ -22,6 +23,7 @@ DWORD shellPhonebookBrowseW(SHELLPHONEBOOKBROWSEINFO* info) {
   }
   return GuardExport("shellPhonebookBrowse()", "shellPhonebookBrowse() ran out of memory", [info] {
     const HWND owner = OwnerPreferringFolder(info->hFolder, info->hwndOwner);
+    const CApplicationScope application;
     return RunPhonebookBrowseDialog(*info, owner);
   });
 }

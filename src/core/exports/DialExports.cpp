@@ -1,4 +1,5 @@
 // shellDialW and shellDialA: the dial dialog.
+#include "platform/ui/CApplicationScope.h"
 #include "src/core/exports/DialogEnd.h"
 #include "src/core/exports/ExportGuard.h"
 #include "src/core/exports/NarrowText.h"
@@ -19,6 +20,7 @@ DWORD shellDialW(SHELLDIALINFOW* info) {
   }
   return GuardExport("shellDialW", "Out of memory", [info] {
     const HWND owner = OwnerPreferringFolder(info->hFolder, info->hwndOwner);
+    const CApplicationScope application;
     return RunDialDialog(*info, owner);
   });
 }

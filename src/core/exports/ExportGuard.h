@@ -12,7 +12,7 @@
 #include "src/core/Log.h"
 
 template <typename Body>
-DWORD GuardExport(const char* exportName, const char* outOfMemoryLine, Body&& body) noexcept {
+DWORD GuardExport(const char* exportName, const char* outOfMemoryLine, Body&& body) {
   try {
     try {
       return body();

@@ -2,6 +2,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/ui/CApplicationScope.h"
 #include "src/core/exports/DialogEnd.h"
 #include "src/core/exports/ExportGuard.h"
 #include "src/core/exports/NarrowText.h"
@@ -36,6 +37,7 @@ DWORD shellBrowseForFolderW(SHELLBROWSEFOLDERINFOW* info) {
   }
   return GuardExport("shellBrowseForFolderW", kOutOfMemory, [info] {
     const HWND owner = OwnerPreferringWindow(info->hwndOwner, info->hFolder);
+    const CApplicationScope application;
     return RunFolderDialog(*info, owner);
   });
 }

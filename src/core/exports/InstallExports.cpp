@@ -1,4 +1,5 @@
 // shellInstallAppW and shellInstallAppA: the install-application dialog.
+#include "platform/ui/CApplicationScope.h"
 #include "src/core/exports/DialogEnd.h"
 #include "src/core/exports/ExportGuard.h"
 #include "src/core/exports/NarrowText.h"
@@ -21,7 +22,10 @@ DWORD shellInstallAppW(DWORD source, SHELLINSTALLINFOW* info, HWND owner) {
     return ERROR_INVALID_PARAMETER;
   }
   return GuardExport("shellInstallAppW", "shellInstallAppW() ran out of memory",
-                     [&] { return RunInstallDialog(source, *info, owner); });
+                     [&] {
+                       const CApplicationScope application;
+                       return RunInstallDialog(source, *info, owner);
+                     });
 }
 
 DWORD shellInstallAppA(DWORD source, SHELLINSTALLINFOA* info, HWND owner) {

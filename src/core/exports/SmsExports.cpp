@@ -1,6 +1,7 @@
 // shellSendSMSW and shellSendSMSA: the send-SMS dialog.
 #include <vector>
 
+#include "platform/ui/CApplicationScope.h"
 #include "src/core/exports/DialogEnd.h"
 #include "src/core/exports/ExportGuard.h"
 #include "src/core/exports/NarrowText.h"
@@ -36,7 +37,10 @@ DWORD shellSendSMSW(SHELLSMSINFOW* info) {
     return ERROR_INVALID_PARAMETER;
   }
   return GuardExport("shellSendSMSW", "shellSendSMSW() ran out of memory",
-                     [info] { return RunSendSmsDialog(*info, info->hwndOwner); });
+                     [info] {
+                       const CApplicationScope application;
+                       return RunSendSmsDialog(*info, info->hwndOwner);
+                     });
 }
 
 DWORD shellSendSMSA(SHELLSMSINFOA* info) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/win/CodePage.h"
 #include "platform/win/LastError.h"
 #include "platform/win/WinError.h"
 #include "suite/support/Support.h"
@@ -58,6 +59,23 @@ TEST_F(LocaleTextTest, FailuresGiveNullAndSayWhy) {
     std::free(result);
     EXPECT_EQ(GetLastError(), row.error) << row.name;
   }
+}
+
+TEST_F(LocaleTextTest, LegacyCharsetConvertsBothWays) {
+  // A Czech Windows-style locale: č is 0xE8 in ISO-8859-2.
+  SetAnsiCharset("ISO-8859-2");
+  std::unique_ptr<WCHAR, FreeDeleter> wide(basString2Wide("\xE8\xE1p"));
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(std::u16string(wide.get()), u"\u010d\u00e1p");
+  std::unique_ptr<char, FreeDeleter> back(basString2Ansi(wide.get()));
+  ASSERT_NE(back, nullptr);
+  EXPECT_STREQ(back.get(), "\xE8\xE1p");
+  // The euro sign has no place in ISO-8859-2: an error, never a silent '?'.
+  SetLastError(0);
+  EXPECT_EQ(basString2Ansi(u"\u20ac"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+  EXPECT_EQ(basA2U("\xE8"), u"\u010d");
+  SetAnsiCharset("");
 }
 
 TEST_F(LocaleTextTest, A2UKeepsWhatItCannotConvertVisible) {

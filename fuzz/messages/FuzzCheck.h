@@ -1,0 +1,13 @@
+// A failed property in a fuzz target must stop the run with a crash that libFuzzer reports.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+
+#define SMS_FUZZ_CHECK(...)                                                               \
+  do {                                                                                    \
+    if (!(__VA_ARGS__)) {                                                                 \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #__VA_ARGS__); \
+      std::abort();                                                                       \
+    }                                                                                     \
+  } while (false)

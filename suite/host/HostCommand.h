@@ -1,0 +1,66 @@
+// One subcommand of the host: `vorshell NAME ...`.
+//
+// A command that calls an export starts the module (shellInitLibrary), fills the export's
+// parameter block from its options, calls it, prints "<code> (<meaning>)" and what came back,
+// and stops the module again. Its exit status is 0 when the export returned 0, 1 when it
+// returned another code, 2 for wrong use.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+
+#include "platform/win/WinTypes.h"
+#include "suite/host/CShellModule.h"
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct CHostContext {
+  CShellModule& module;
+  std::ostream& out;
+  std::ostream& err;
+  // The host's main window, or 0 on the command line.
+  HWND mainWindow = 0;
+};
+
+struct CHostCommand {
+  const char* name;
+  const char* usage;    // the words after the name
+  const char* summary;  // one line
+  // argv holds the words after the name.
+  int (*run)(CHostContext& context, int argc, char** argv);
+  // False for commands that do not need the module loaded (the image tool).
+  bool needsModule;
+};
+
+// "<code> (<meaning>)": the device library's text for the code.
+std::string DescribeResult(DWORD code);
+// Prints "<code> (<meaning>)" as a line of its own to out.
+void PrintResult(CHostContext& context, DWORD code);
+
+
+// Wrong use: prints the message and the command's usage to err, returns kExitUsage.
+int UsageError(CHostContext& context, const CHostCommand& command, const std::string& message);
+const CHostCommand* FindCommand(const std::string& name);
+
+// Runs `call` between shellInitLibrary and shellFreeLibrary. A failed start is printed and
+// gives kExitFailed without calling; otherwise the exit status follows call's result.
+template <typename Call>
+int WithStartedModule(CHostContext& context, Call&& call) {
+  const DWORD started = context.module.InitLibrary();
+  if (started != 0) {
+    context.err << "shellInitLibrary: " << DescribeResult(started) << "\n";
+    return kExitFailed;
+  }
+  const DWORD result = call();
+  const DWORD stopped = context.module.FreeLibrary();
+  if (stopped != 0) {
+    context.err << "shellFreeLibrary: " << DescribeResult(stopped) << "\n";
+  }
+  return result == 0 ? kExitSuccess : kExitFailed;
+}
+
+// The table of every subcommand, in the order the usage lists them.
+std::span<const CHostCommand> HostCommands();

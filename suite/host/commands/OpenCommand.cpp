@@ -1,0 +1,74 @@
+// vorshell open: opens a phone's file (or a PC file) in the application registered for it.
+#include "platform/win/TextConv.h"
+#include "suite/host/CCommandLine.h"
+#include "suite/host/commands/HostCommands.h"
+#include "suite/vormina/VorminaApi.h"
+
+namespace {
+
+// The data source the file lives on, open for the duration of the call.
+class COpenedSource {
+public:
+  COpenedSource() = default;
+  COpenedSource(const COpenedSource&) = delete;
+  COpenedSource& operator=(const COpenedSource&) = delete;
+  ~COpenedSource() {
+    if (m_handle != 0) {
+      vorCloseSource(m_handle);
+    }
+  }
+  DWORD Open(DWORD sourceId) { return vorOpenSource(&m_handle, sourceId); }
+  HSOURCE Get() const { return m_handle; }
+
+private:
+  HSOURCE m_handle = 0;
+};
+
+}  // namespace
+
+int RunOpenCommand(CHostContext& context, int argc, char** argv) {
+  const CHostCommand& command = *FindCommand("open");
+  CCommandLine line;
+  std::string error;
+  if (!line.Parse(argc, argv, {"source", "verb", "parameters", "directory"}, {"narrow"}, &error)) {
+    return UsageError(context, command, error);
+  }
+  if (line.Words().size() != 1) {
+    return UsageError(context, command, "needs exactly one FILE");
+  }
+  DWORD sourceId = 0;
+  if (!line.Number("source", 0, sourceId, &error)) {
+    return UsageError(context, command, error);
+  }
+  const std::string file = line.Words().front();
+  const std::string verb = line.Value("verb").value_or("open");
+  const std::optional<std::string> parameters = line.Value("parameters");
+  const std::optional<std::string> directory = line.Value("directory");
+
+  return WithStartedModule(context, [&] {
+    COpenedSource source;
+    if (line.Has("source")) {
+      if (const DWORD code = source.Open(sourceId); code != 0) {
+        context.err << "vorOpenSource(" << sourceId << "): " << DescribeResult(code) << "\n";
+        PrintResult(context, code);
+        return code;
+      }
+    }
+    DWORD result = 0;
+    if (line.Has("narrow")) {
+      result = context.module.ExecuteA(source.Get(), context.mainWindow, verb.c_str(), file.c_str(),
+                                       parameters ? parameters->c_str() : nullptr,
+                                       directory ? directory->c_str() : nullptr);
+    } else {
+      const std::u16string wideVerb = FromUtf8(verb);
+      const std::u16string wideFile = FromUtf8(file);
+      const std::u16string wideParameters = FromUtf8(parameters.value_or(""));
+      const std::u16string wideDirectory = FromUtf8(directory.value_or(""));
+      result = context.module.ExecuteW(source.Get(), context.mainWindow, wideVerb.c_str(), wideFile.c_str(),
+                                       parameters ? wideParameters.c_str() : nullptr,
+                                       directory ? wideDirectory.c_str() : nullptr);
+    }
+    PrintResult(context, result);
+    return result;
+  });
+}

@@ -1,0 +1,255 @@
+#include "suite/host/image/ImageCommand.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "suite/host/image/ImageBuilder.h"
+#include "suite/host/image/ImageDescription.h"
+#include "suite/host/image/ImageReport.h"
+#include "suite/vormina/CImageFiles.h"
+#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/ImageSchema.h"
+#include "suite/vormina/ImageText.h"
+#include "suite/vormina/ItemTexts.h"
+#include "suite/vormina/PhonesFolder.h"
+#include "suite/vormina/Telephony.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+void PrintUsage(std::ostream& out) {
+  out << "usage: vorimage COMMAND ...\n"
+         "  create DESCRIPTION IMAGE [--replace]   build an image from its text description\n"
+         "  list [FOLDER]                          the phone images of a folder (default: the phones folder)\n"
+         "  dump IMAGE                             everything an image holds\n"
+         "  ring IMAGE NUMBER [SOURCE]             an incoming call from NUMBER\n"
+         "  set IMAGE NAME VALUE                   a setting of the image (e.g. call.dial_ms)\n"
+         "  put IMAGE DEVICEPATH LOCALFILE [SOURCE] copy a PC file onto the phone\n"
+         "  get IMAGE DEVICEPATH LOCALFILE [SOURCE] copy a phone file to the PC\n"
+         "IMAGE is a path or the name of an image in the phones folder.\n";
+}
+
+int Fail(const std::string& message) {
+  std::cerr << "vorimage: " << message << "\n";
+  return kExitFailed;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* content) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    return false;
+  }
+  std::ostringstream buffer;
+  buffer << file.rdbuf();
+  *content = buffer.str();
+  return !file.bad();
+}
+
+// A path as given, else a name in the phones folder (with or without the file ending).
+std::string ResolveImage(const std::string& name) {
+  struct stat info {};
+  if (name.find('/') != std::string::npos || ::stat(name.c_str(), &info) == 0) {
+    return name;
+  }
+  const std::string folder = PhonesFolder();
+  const std::string withSuffix = folder + "/" + name + kImageFileSuffix;
+  if (::stat(withSuffix.c_str(), &info) == 0) {
+    return withSuffix;
+  }
+  return folder + "/" + name;
+}
+
+int OpenImage(const std::string& name, std::unique_ptr<CPhoneImage>* image) {
+  const std::string path = ResolveImage(name);
+  std::string message;
+  if (const DWORD code = CPhoneImage::Open(path, image, &message)) {
+    return Fail("\"" + path + "\" cannot be used: " + message + " (" + ErrorText(code) + ")");
+  }
+  return kExitOk;
+}
+
+// The source row named by key, or the first source without a parent (the phone).
+int FindSource(CPhoneImage& image, const std::string& key, std::int64_t* row) {
+  std::vector<SImageSourceInfo> sources;
+  if (const DWORD code = image.LoadSources(sources)) {
+    return Fail("the sources cannot be read: " + ErrorText(code));
+  }
+  for (const SImageSourceInfo& source : sources) {
+    if (key.empty() ? source.parentRowId == 0 : source.key == key) {
+      *row = source.rowId;
+      return kExitOk;
+    }
+  }
+  return Fail(key.empty() ? "the image has no source" : "the image has no source \"" + key + "\"");
+}
+
+int Create(const std::vector<std::string>& args) {
+  if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && args[2] != "--replace")) {
+    PrintUsage(std::cerr);
+    return kExitUsage;
+  }
+  std::string text;
+  if (!ReadWholeFile(args[0], &text)) {
+    return Fail("\"" + args[0] + "\" cannot be read");
+  }
+  SImageDescription description;
+  std::string error;
+  if (ParseImageDescription(text, args[0], &description, &error) != 0) {
+    return Fail(error);
+  }
+  if (BuildImage(description, args[1], args.size() == 3, &error) != 0) {
+    return Fail(error);
+  }
+  return kExitOk;
+}
+
+int Ring(const std::vector<std::string>& args) {
+  if (args.size() < 2 || args.size() > 3) {
+    PrintUsage(std::cerr);
+    return kExitUsage;
+  }
+  std::unique_ptr<CPhoneImage> image;
+  if (const int status = OpenImage(args[0], &image)) {
+    return status;
+  }
+  std::int64_t row = 0;
+  if (const int status = FindSource(*image, args.size() == 3 ? args[2] : "", &row)) {
+    return status;
+  }
+  if (const DWORD code = telephony::InjectRing(*image, row, args[1])) {
+    return Fail("the ring cannot be written: " + ErrorText(code));
+  }
+  std::cout << "ringing from " << args[1] << "\n";
+  return kExitOk;
+}
+
+int Set(const std::vector<std::string>& args) {
+  if (args.size() != 3) {
+    PrintUsage(std::cerr);
+    return kExitUsage;
+  }
+  std::unique_ptr<CPhoneImage> image;
+  if (const int status = OpenImage(args[0], &image)) {
+    return status;
+  }
+  if (const DWORD code = image->SetSetting(args[1], args[2])) {
+    return Fail("the setting cannot be written: " + ErrorText(code));
+  }
+  return kExitOk;
+}
+
+int PutOrGet(const std::vector<std::string>& args, bool put) {
+  if (args.size() < 3 || args.size() > 4) {
+    PrintUsage(std::cerr);
+    return kExitUsage;
+  }
+  std::unique_ptr<CPhoneImage> image;
+  if (const int status = OpenImage(args[0], &image)) {
+    return status;
+  }
+  std::int64_t row = 0;
+  if (const int status = FindSource(*image, args.size() == 4 ? args[3] : "", &row)) {
+    return status;
+  }
+  CDevicePath path;
+  if (CDevicePath::Parse(ImageTextToWide(args[1]), &path) != 0 || path.IsRoot()) {
+    return Fail("\"" + args[1] + "\" is not a device file path (like \\Folder\\name.txt)");
+  }
+  CImageFiles files(*image, row);
+  if (put) {
+    std::string content;
+    if (!ReadWholeFile(args[2], &content)) {
+      return Fail("\"" + args[2] + "\" cannot be read");
+    }
+    if (const DWORD code = files.Write(path, std::vector<BYTE>(content.begin(), content.end()))) {
+      return Fail("\"" + args[1] + "\" cannot be written: " + ErrorText(code));
+    }
+    return kExitOk;
+  }
+  std::vector<BYTE> data;
+  if (const DWORD code = files.Read(path, data)) {
+    return Fail("\"" + args[1] + "\" cannot be read: " + ErrorText(code));
+  }
+  std::ofstream out(args[2], std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  out.close();
+  if (!out) {
+    return Fail("\"" + args[2] + "\" cannot be written");
+  }
+  return kExitOk;
+}
+
+int List(const std::vector<std::string>& args) {
+  if (args.size() > 1) {
+    PrintUsage(std::cerr);
+    return kExitUsage;
+  }
+  return ListImages(args.empty() ? PhonesFolder() : args[0], std::cout, std::cerr) ? kExitOk : kExitFailed;
+}
+
+int Dump(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    PrintUsage(std::cerr);
+    return kExitUsage;
+  }
+  std::unique_ptr<CPhoneImage> image;
+  if (const int status = OpenImage(args[0], &image)) {
+    return status;
+  }
+  if (const DWORD code = DumpImage(*image, std::cout)) {
+    return Fail("the image cannot be read: " + ErrorText(code));
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunImageCommand(int argc, char** argv) {
+  try {
+    if (argc < 2) {
+      PrintUsage(std::cerr);
+      return kExitUsage;
+    }
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "create") {
+      return Create(args);
+    }
+    if (command == "list") {
+      return List(args);
+    }
+    if (command == "dump") {
+      return Dump(args);
+    }
+    if (command == "ring") {
+      return Ring(args);
+    }
+    if (command == "set") {
+      return Set(args);
+    }
+    if (command == "put" || command == "get") {
+      return PutOrGet(args, command == "put");
+    }
+    if (command == "help" || command == "--help" || command == "-h") {
+      PrintUsage(std::cout);
+      return kExitOk;
+    }
+    std::cerr << "vorimage: unknown command \"" << command << "\"\n";
+    PrintUsage(std::cerr);
+    return kExitUsage;
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory");
+  } catch (...) {
+    return Fail("internal error");
+  }
+}

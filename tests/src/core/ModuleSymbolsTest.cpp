@@ -1,0 +1,87 @@
+// The built module as a host sees it: what dlopen finds in libvorShell.so.
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+namespace {
+
+std::string ModulePath() {
+  const char* build = std::getenv("VORSHELL_BUILD_DIR");
+  return std::string(build != nullptr ? build : ".") + "/bin/libvorShell.so";
+}
+
+class ModuleSymbolsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(m_module, nullptr) << dlerror();
+  }
+  void TearDown() override {
+    if (m_module != nullptr) {
+      dlclose(m_module);
+    }
+  }
+  void* m_module = nullptr;
+};
+
+TEST_F(ModuleSymbolsTest, TheShutdownQueryIsFoundUnderItsDecoratedName) {
+  void* decorated = dlsym(m_module, "_shellQueryShutdown@0");
+  void* plain = dlsym(m_module, "shellQueryShutdown");
+  ASSERT_NE(decorated, nullptr);
+  EXPECT_EQ(decorated, plain) << "both names reach the same function";
+  EXPECT_EQ(dlsym(m_module, "_shellQueryShutdown_0"), nullptr) << "the build's placeholder is gone";
+  // Nothing is open for editing in a module that was never started.
+  EXPECT_EQ(reinterpret_cast<int (*)()>(decorated)(), 1);
+}
+
+TEST_F(ModuleSymbolsTest, EveryExportOfTheTableIsThere) {
+  for (const char* name : {"shellInitLibrary", "shellFreeLibrary", "shellDialW", "shellDialA", "shellSendSMSW",
+                           "shellSendSMSA", "shellExecuteW", "shellExecuteA", "shellInstallAppW", "shellInstallAppA",
+                           "shellPhonebookBrowseW", "shellBrowseForFolderW", "shellBrowseForFolderA"}) {
+    EXPECT_NE(dlsym(m_module, name), nullptr) << name;
+  }
+}
+
+TEST_F(ModuleSymbolsTest, NothingButTheExportsIsDynamic) {
+  const std::string command = "nm -D --defined-only -C " + ModulePath() + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::set<std::string> symbols;
+  char line[1024];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+      text.pop_back();
+    }
+    // "<address> <type> <name>"
+    const std::size_t first = text.find(' ');
+    const std::size_t second = first == std::string::npos ? first : text.find(' ', first + 1);
+    if (second != std::string::npos) {
+      symbols.insert(text.substr(second + 1));
+    }
+  }
+  ASSERT_EQ(pclose(pipe), 0) << "nm is needed for this test";
+  ASSERT_FALSE(symbols.empty());
+  for (const std::string& symbol : symbols) {
+    const bool isExport = symbol.rfind("shell", 0) == 0 || symbol == "_shellQueryShutdown@0" ||
+                          symbol.rfind("basic::CStringUtils::", 0) == 0;
+    EXPECT_TRUE(isExport) << "unexpected dynamic symbol: " << symbol;
+  }
+  EXPECT_TRUE(symbols.count("basic::CStringUtils::operator=(basic::CStringUtils const&)"));
+  std::size_t stringFunctions = 0;
+  for (const char* name : {"Utf8ToUCS2", "UCS2ToUtf8", "BEUCS2ToUtf8", "RemoveDiacritics"}) {
+    for (const std::string& symbol : symbols) {
+      if (symbol.rfind(std::string("basic::CStringUtils::") + name + "(", 0) == 0) {
+        ++stringFunctions;
+      }
+    }
+  }
+  EXPECT_EQ(stringFunctions, 4u);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The host run as a process, the way a user or a script runs it.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct Run {
+  int status = -1;
+  std::string out;
+};
+
+// Runs the built host with the words (already quoted for the shell) on the offscreen platform.
+Run RunHost(const std::string& words) {
+  const char* build = std::getenv("VORSHELL_BUILD_DIR");
+  const std::string command = "QT_QPA_PLATFORM=offscreen VORSHELL_MSGBOX_ANSWER=no '" +
+                              std::string(build != nullptr ? build : ".") + "/bin/vorshell' " + words + " 2>&1";
+  Run run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    return run;
+  }
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    run.out += buffer;
+  }
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(HostProcessTest, ShutdownQueryPrintsOneOnAFreshHost) {
+  const Run run = RunHost("shutdown-query");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.rfind("1 (the host may shut down)\n", 0), 0u) << run.out;
+}
+
+TEST(HostProcessTest, InitFreePrintsBothResults) {
+  const Run run = RunHost("init-free");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("shellInitLibrary: 0 ("), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("shellFreeLibrary: 0 ("), std::string::npos) << run.out;
+}
+
+TEST(HostProcessTest, WrongUseGivesStatusTwoAndTheUsage) {
+  struct Case {
+    std::string words;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no-such-command", "unknown command \"no-such-command\""},
+      {"dial --source twelve", "--source needs a number"},
+      {"dial --colour red", "unknown option --colour"},
+      {"sms --text hi", "needs at least one --to and a --text"},
+      {"open", "needs exactly one FILE"},
+      {"shutdown-query extra", "takes no arguments"},
+  };
+  for (const Case& c : cases) {
+    const Run run = RunHost(c.words);
+    EXPECT_EQ(run.status, 2) << c.words << ": " << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.words << ": " << run.out;
+    EXPECT_NE(run.out.find("usage: vorshell"), std::string::npos) << c.words;
+  }
+}
+
+TEST(HostProcessTest, WithoutArgumentsAndWithoutADisplayItPrintsTheUsage) {
+  const Run run = RunHost("");
+  EXPECT_EQ(run.status, 0) << run.out;
+  for (const char* command : {"shutdown-query", "init-free", "dial", "sms", "open", "contacts", "browse", "image"}) {
+    EXPECT_NE(run.out.find(std::string("  ") + command), std::string::npos) << command;
+  }
+}
+
+TEST(HostProcessTest, AnExportsResultIsPrintedAsCodeAndMeaning) {
+  // The narrow open needs a data source; without --source the export itself refuses the call.
+  const Run run = RunHost("open --narrow /tmp/vorshell-no-such-file");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("87 ("), std::string::npos) << run.out;
+}
+
+}  // namespace
