@@ -12,7 +12,7 @@ public:
   bool IsWaitable() const override { return true; }
   bool IsSignalledLocked() const override { return m_signalled; }
   void ConsumeLocked() override {
-    if (!m_manualReset) m_signalled = false;
+    (void)0;
   }
 
   void Set();

@@ -1,10 +1,12 @@
-// Base of the objects behind kernel handles (events, threads, files, change notifications,
-// file searches) and the registry that hands out their handles.
+// Base of the objects behind kernel handles (events, threads, files, change notifications)
+// and the registry that hands out their handles.
 #pragma once
 
 #include <memory>
 
 #include "platform/win/HandleRegistry.h"
+#include "platform/win/LastError.h"
+#include "platform/win/WinError.h"
 #include "platform/win/WinTypes.h"
 
 enum class KernelObjectType {
@@ -12,7 +14,6 @@ enum class KernelObjectType {
   Thread,
   File,
   ChangeNotification,
-  FindSearch,
 };
 
 class CKernelObject {
@@ -45,9 +46,6 @@ std::shared_ptr<Derived> FindKernelObject(HANDLE handle);
 
 // Registers a new object; 0 with the last error set when no value is left.
 HANDLE AddKernelObject(std::shared_ptr<CKernelObject> object);
-
-#include "platform/win/LastError.h"
-#include "platform/win/WinError.h"
 
 template <class Derived>
 std::shared_ptr<Derived> FindKernelObject(HANDLE handle) {

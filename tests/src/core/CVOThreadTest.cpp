@@ -152,6 +152,10 @@ TEST_F(CVOThreadTest, AWorkerThatOverstaysIsAbandonedWith1460AndNeverTouchesItsO
   auto worker = std::make_unique<CTestWorker>(state, RunBehaviour::WaitForRelease, 5);
   ASSERT_EQ(worker->Start(), 0u);
   const HANDLE handle = worker->GetThreadHandle();
+  // Run has copied what it needs once it has published its thread id.
+  while (state->runThreadId == 0) {
+    std::this_thread::sleep_for(1ms);
+  }
 
   EXPECT_EQ(worker->Stop(), ERROR_TIMEOUT);
   EXPECT_FALSE(worker->HasThread());
@@ -171,13 +175,23 @@ TEST_F(CVOThreadTest, AWorkerThatOverstaysIsAbandonedWith1460AndNeverTouchesItsO
   EXPECT_FALSE(state->onExitCalled);
 }
 
-// A dialog's own thread, stopped through its handle.
+// A dialog's own thread, stopped through its handle. Its flags are not on a stack: an abandoned
+// thread may still read them after the test has moved on.
+struct FlagThread {
+  std::atomic<bool> release{false};
+  std::atomic<bool> exited{false};
+};
+FlagThread g_finishing;
+FlagThread g_stuck;
+
 DWORD WaitForFlag(void* parameter) {
-  auto* flag = static_cast<std::atomic<bool>*>(parameter);
-  while (!*flag && !ThreadStopRequested()) {
+  auto* flags = static_cast<FlagThread*>(parameter);
+  while (!flags->release && !ThreadStopRequested()) {
     std::this_thread::sleep_for(1ms);
   }
-  return *flag ? 42 : 43;
+  const DWORD result = flags->release ? 42 : 43;
+  flags->exited = true;
+  return result;
 }
 
 TEST_F(CVOThreadTest, StopWorkerThreadCollectsOrAbandonsAThreadHandle) {
@@ -185,20 +199,22 @@ TEST_F(CVOThreadTest, StopWorkerThreadCollectsOrAbandonsAThreadHandle) {
   HANDLE none = 0;
   EXPECT_EQ(StopWorkerThread(none), 0u);
 
-  std::atomic<bool> done{true};
-  HANDLE finished = CreateThread(nullptr, 0, &WaitForFlag, &done, 0, nullptr);
+  g_finishing.release = true;
+  HANDLE finished = CreateThread(nullptr, 0, &WaitForFlag, &g_finishing, 0, nullptr);
   ASSERT_NE(finished, 0u);
   EXPECT_EQ(StopWorkerThread(finished), 42u);
   EXPECT_EQ(finished, 0u) << "the caller's copy is cleared";
 
-  std::atomic<bool> never{false};
-  HANDLE stuck = CreateThread(nullptr, 0, &WaitForFlag, &never, 0, nullptr);
+  HANDLE stuck = CreateThread(nullptr, 0, &WaitForFlag, &g_stuck, 0, nullptr);
   ASSERT_NE(stuck, 0u);
   EXPECT_EQ(StopWorkerThread(stuck), ERROR_TIMEOUT);
   EXPECT_EQ(stuck, 0u);
   EXPECT_TRUE(m_log.Contains("was terminated"));
-  // Let the abandoned thread see its stop request before `never` goes out of scope.
-  std::this_thread::sleep_for(20ms);
+  // The abandoned thread was told to stop and ends by itself.
+  for (int i = 0; i < 2000 && !g_stuck.exited; ++i) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(g_stuck.exited);
 }
 
 }  // namespace

@@ -97,9 +97,9 @@ TEST(CRawSMSWriteTest, ValidityBytesWrittenFollowTheFirstOctet) {
 // Records of every type with fields at their edges: decode(encode(x)) has x's content, and
 // GetStreamSize is the bytes written.
 TEST(CRawSMSWriteTest, RoundTripsKeepEveryField) {
-  std::vector<std::pair<const char*, std::function<CRawSMS()>>> cases;
+  std::vector<std::pair<std::string, std::function<CRawSMS()>>> cases;
   for (const auto& c : FixtureCases()) {
-    cases.emplace_back(c.fixture.c_str(), c.expected);
+    cases.emplace_back(c.fixture, c.expected);
   }
   cases.emplace_back("submit with limits", [] {
     CRawSMS r;

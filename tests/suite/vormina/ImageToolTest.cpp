@@ -1,0 +1,155 @@
+// The image tool: descriptions, the commands and their exit codes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "suite/host/image/ImageCommand.h"
+#include "suite/host/image/ImageDescription.h"
+#include "suite/host/image/ImageReport.h"
+#include "suite/vormina/CPhoneImage.h"
+#include "tests/suite/vormina/TestPhones.h"
+
+namespace {
+
+int Run(std::vector<std::string> args) {
+  args.insert(args.begin(), "vorimage");
+  std::vector<char*> argv;
+  for (std::string& arg : args) {
+    argv.push_back(arg.data());
+  }
+  return RunImageCommand(static_cast<int>(argv.size()), argv.data());
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+TEST(ImageDescriptionTest, MistakesAreReportedWithTheirLine) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"label \"x\"", "d:1: \"label\" must follow a source line"},
+      {"source a\n  label \"open", "d:2: a quoted text is not closed"},
+      {"source a\n  class SRCCLASS_CALLLIST", "d:2: class SRCCLASS_CALLLIST belongs to capability 1024"},
+      {"source a\n  capability 256\n  stream 0 hex 00", "d:3: stream must follow a class line"},
+      {"source a\n  capability 256\n  class 0x01008000\n  stream 70000 hex 00", "d:4: stream takes a number"},
+      {"source a\n  capability 256\n  class 0x01008000\n  param 5 words 70000", "d:4: \"70000\" is not a number"},
+      {"source a\n  capability 256\n  class 0x01008000\n  stream 1 hex abc", "d:4: hex needs an even number"},
+      {"source a\n  parent b", "d: source \"a\" names an unknown parent \"b\""},
+      {"source a\nsource a", "d:2: source \"a\" is described twice"},
+      {"source a\n  frobnicate", "d:2: unknown directive \"frobnicate\""},
+  };
+  for (const auto& c : cases) {
+    SImageDescription description;
+    std::string error;
+    EXPECT_EQ(ParseImageDescription(c.text, "d", &description, &error), ERROR_INVALID_DATA) << c.text;
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << "got: " << error;
+  }
+}
+
+TEST(ImageDescriptionTest, ValuesBecomeLittleEndianBytes) {
+  SImageDescription description;
+  std::string error;
+  ASSERT_EQ(ParseImageDescription(R"(source a  # the phone
+  capability 256
+  class SRCCLASS_PHONEBOOKME
+    param SRCPARAM_NAMELENGTH u32 0x01020304
+    param 1 words 1 0xBEEF
+    param 2 wstring "Aé"
+    stream 3 text "say ""hi"" \n"
+    more hex 00 ff
+)",
+                                  "d", &description, &error),
+            0u)
+      << error;
+  const SDescribedClass& klass = description.sources.at(0).classes.at(0);
+  EXPECT_EQ(klass.params.at(SRCPARAM_NAMELENGTH), (std::vector<BYTE>{4, 3, 2, 1}));
+  EXPECT_EQ(klass.params.at(1), (std::vector<BYTE>{1, 0, 0xEF, 0xBE}));
+  EXPECT_EQ(klass.params.at(2), (std::vector<BYTE>{'A', 0, 0xE9, 0, 0, 0}));
+  const std::string text = "say \"hi\" \\n";
+  std::vector<BYTE> stream(text.begin(), text.end());
+  stream.push_back(0);
+  stream.push_back(0xFF);
+  EXPECT_EQ(klass.streams.at(3), stream);
+}
+
+class ImageToolTest : public ::testing::Test {
+protected:
+  CTestPhones m_phones;
+};
+
+TEST_F(ImageToolTest, SampleDescriptionsBuildImagesThatDumpWhatTheyDescribe) {
+  const char* data = std::getenv("VORSHELL_TEST_DATA");
+  ASSERT_NE(data, nullptr);
+  const std::string samples = std::string(data) + "/../samples/phones";
+  const std::string image = m_phones.Folder() + "/demo.vorphone";
+  ASSERT_EQ(Run({"create", samples + "/demo-phone.txt", image}), 0);
+  ASSERT_EQ(Run({"create", samples + "/backup-phone.txt", m_phones.Folder() + "/backup.vorphone"}), 0);
+
+  std::unique_ptr<CPhoneImage> opened;
+  std::string message;
+  ASSERT_EQ(CPhoneImage::Open(image, &opened, &message), 0u) << message;
+  std::ostringstream dump;
+  ASSERT_EQ(DumpImage(*opened, dump), 0u);
+  for (const char* expected : {"source phone: \"Demo Phone\"", "unique id: type 1", "source sim: \"Demo SIM\"",
+                               "unique id: type 4", "parent: phone", "capabilities: 256 512 1024 1792 2560 3072",
+                               "class 0x02000001 SRCCLASS_SMSOUTBOX", "param 0x02000002 = u32 160",
+                               "folder \\%FSROOT%", "folder \\%EXTERNALROOT%", "file \\%FSROOT%\\Pictures\\logo.png (74 bytes)",
+                               "ussd *101# ->"}) {
+    EXPECT_NE(dump.str().find(expected), std::string::npos) << expected;
+  }
+  std::ostringstream list;
+  std::ostringstream errors;
+  ASSERT_TRUE(ListImages(m_phones.Folder(), list, errors));
+  EXPECT_NE(list.str().find("backup: \"Backup of Old Phone\", unique id type 0, capabilities 256 512 1792"),
+            std::string::npos)
+      << list.str();
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(ImageToolTest, CreateNeverOverwritesUnlessAskedAndLeavesNoHalfImage) {
+  const std::string description = m_phones.Folder() + "/d.txt";
+  const std::string image = m_phones.Folder() + "/x.vorphone";
+  std::ofstream(description) << "source a\n  label \"First\"\n";
+  ASSERT_EQ(Run({"create", description, image}), 0);
+  const std::string first = ReadFile(image);
+  std::ofstream(description, std::ios::trunc) << "source a\n  label \"Second\"\n";
+  EXPECT_EQ(Run({"create", description, image}), 1);
+  EXPECT_EQ(ReadFile(image), first);
+  std::ofstream(description, std::ios::trunc) << "source a\n  file \\..\\x text \"y\"\n";
+  EXPECT_EQ(Run({"create", description, image, "--replace"}), 1);
+  EXPECT_EQ(ReadFile(image), first) << "a failed build does not touch the old image";
+  std::ifstream partial(image + ".partial");
+  EXPECT_FALSE(partial.good());
+  EXPECT_EQ(Run({"create", description}), 2);
+  EXPECT_EQ(Run({"frobnicate"}), 2);
+}
+
+TEST_F(ImageToolTest, SetPutAndGetChangeTheImage) {
+  const std::string image = m_phones.AddImage("t", kTestPhoneDescription);
+  ASSERT_EQ(Run({"set", image, "call.dial_ms", "250"}), 0);
+  const std::string local = m_phones.Folder() + "/in.bin";
+  std::ofstream(local, std::ios::binary) << std::string("\0\1\2 binary", 10);
+  ASSERT_EQ(Run({"put", image, "\\%FSROOT%\\in.bin", local}), 0);
+  EXPECT_EQ(Run({"put", image, "\\missing\\in.bin", local}), 1);
+  EXPECT_EQ(Run({"put", image, "\\%FSROOT%\\..\\x", local}), 1);
+  ASSERT_EQ(Run({"get", image, "\\%FSROOT%\\in.bin", m_phones.Folder() + "/out.bin"}), 0);
+  EXPECT_EQ(ReadFile(m_phones.Folder() + "/out.bin"), std::string("\0\1\2 binary", 10));
+  EXPECT_EQ(Run({"get", image, "\\%FSROOT%\\none", m_phones.Folder() + "/none"}), 1);
+
+  std::unique_ptr<CPhoneImage> opened;
+  std::string message;
+  ASSERT_EQ(CPhoneImage::Open(image, &opened, &message), 0u);
+  EXPECT_EQ(opened->GetSettingInt("call.dial_ms", 0), 250);
+  EXPECT_EQ(Run({"ring", image, "123", "nosuchsource"}), 1);
+  EXPECT_EQ(Run({"dump", m_phones.Folder() + "/in.bin"}), 1);
+}
+
+}  // namespace
