@@ -126,6 +126,24 @@ inline constexpr UINT PBM_SETRANGE32 = WM_USER + 6;  // wParam: low, lParam: hig
 inline constexpr UINT PBM_GETRANGE = WM_USER + 7;    // wParam: TRUE for the low end
 inline constexpr UINT PBM_GETPOS = WM_USER + 8;
 
+// ---- Window styles (the bits CListCtrl::Create and CTreeCtrl::Create look at) ------------
+inline constexpr DWORD WS_CHILD = 0x40000000u;
+inline constexpr DWORD WS_VISIBLE = 0x10000000u;
+inline constexpr DWORD WS_DISABLED = 0x08000000u;
+inline constexpr DWORD WS_BORDER = 0x00800000u;
+inline constexpr DWORD WS_TABSTOP = 0x00010000u;
+inline constexpr DWORD LVS_REPORT = 0x0001;
+inline constexpr DWORD LVS_SINGLESEL = 0x0004;
+inline constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+inline constexpr DWORD LVS_SHAREIMAGELISTS = 0x0040;
+inline constexpr DWORD LVS_EDITLABELS = 0x0200;
+inline constexpr DWORD LVS_OWNERDATA = 0x1000;
+inline constexpr DWORD TVS_HASBUTTONS = 0x0001;
+inline constexpr DWORD TVS_HASLINES = 0x0002;
+inline constexpr DWORD TVS_LINESATROOT = 0x0004;
+inline constexpr DWORD TVS_EDITLABELS = 0x0008;
+inline constexpr DWORD TVS_SHOWSELALWAYS = 0x0020;
+
 // ---- ShowWindow --------------------------------------------------------------------------
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
@@ -232,6 +250,10 @@ struct NMHEADERW {
   void* pitem = nullptr;
 };
 
+// Column widths of SetColumnWidth that fit the contents.
+inline constexpr int LVSCW_AUTOSIZE = -1;
+inline constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
+
 // Column formats of list views.
 inline constexpr int LVCFMT_LEFT = 0x0;
 inline constexpr int LVCFMT_RIGHT = 0x1;
@@ -300,6 +322,12 @@ struct TVITEMW {
   int iSelectedImage = 0;
   int cChildren = 0;
   LPARAM lParam = 0;
+};
+
+struct TVINSERTSTRUCTW {
+  HTREEITEM hParent = TVI_ROOT;
+  HTREEITEM hInsertAfter = TVI_LAST;
+  TVITEMW item;  // mask: TVIF_TEXT, TVIF_IMAGE, TVIF_SELECTEDIMAGE, TVIF_PARAM, TVIF_CHILDREN, TVIF_STATE (TVIS_BOLD)
 };
 
 struct NMTREEVIEWW {

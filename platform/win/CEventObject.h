@@ -12,7 +12,7 @@ public:
   bool IsWaitable() const override { return true; }
   bool IsSignalledLocked() const override { return m_signalled; }
   void ConsumeLocked() override {
-    (void)0;
+    if (!m_manualReset) m_signalled = false;
   }
 
   void Set();

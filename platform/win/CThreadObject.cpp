@@ -62,7 +62,7 @@ void CThreadObject::Main() {
   {
     std::lock_guard lock(hub.Mutex());
     // An abandoned thread keeps the code it was given; its late end changes nothing visible.
-    m_exitCode = result;
+    if (!m_terminated) m_exitCode = result;
     m_signalled = true;
   }
   hub.NotifyAll();

@@ -31,7 +31,7 @@ struct TypeImageGroup {
 };
 
 // Every type that has an image, grouped by the image it shows.
-const TypeImageGroup kTypeImageGroups[] = {
+constexpr TypeImageGroup kTypeImageGroups[] = {
     {0, {0x0101, 0x0128, 0x013F}},
     {1, {0x0104, 0x0107, 0x0115, 0x0117, 0x011F, 0x0121, 0x012A, 0x0134, 0x013C, 0x013D}},
     {2, {0x0103, 0x0106, 0x0114, 0x0116, 0x011E, 0x0120, 0x0129, 0x0133}},
@@ -60,8 +60,6 @@ struct TitleString {
 };
 constexpr TitleString kTitleStrings[] = {{0, 10301}, {1, 10300}, {2, 10302}, {3, 10303}, {5, 10305}};
 
-const std::u16string kNoTitle;
-
 }  // namespace
 
 CPhonebookVorData::DeviceCalls CPhonebookVorData::DefaultDeviceCalls() {
@@ -73,7 +71,8 @@ WORD CPhonebookVorData::GetIconType(std::size_t image) {
 }
 
 const std::u16string& CPhonebookVorData::GetTitle(std::size_t index) const {
-  return index < kTitleCount ? m_titles[index] : kNoTitle;
+  static const std::u16string noTitle;
+  return index < kTitleCount ? m_titles[index] : noTitle;
 }
 
 void CPhonebookVorData::SetSortIcons(HICON downIcon, HICON upIcon) {

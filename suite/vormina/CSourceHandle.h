@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,11 +16,19 @@
 #include "suite/vormina/CImageSource.h"
 #include "suite/vormina/VorminaApi.h"
 
+// The streams of one class as the image held them: all bytes in one buffer, and per stream
+// number (0 .. count - 1) where its bytes are.
 struct SClassCache {
+  struct SSpan {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
   DWORD classId = 0;
   std::uint64_t generation = 0;
-  // Indexed by stream number; the class's stream count is the size.
-  std::vector<std::vector<BYTE>> streams;
+  // When it was last compared with the image (steady clock, ms).
+  std::int64_t checkedMs = 0;
+  std::vector<BYTE> bytes;
+  std::vector<SSpan> spans;
 };
 
 // Bytes written into a stream and not committed yet, for the class selected at the first write.

@@ -2,6 +2,7 @@
 #include "suite/vormina/VorminaApi.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -26,6 +27,16 @@ constexpr std::size_t kMaxParameterBytes = 1u << 20;
 // Rows read per slice when a class is cached: the lock is let go and the stop request
 // looked at between slices.
 constexpr DWORD kCacheSlice = 256;
+// A cached class is compared with the file at most this often. Asking the file costs a lock
+// round trip (several microseconds), which a read of thousands of streams must not pay per
+// stream; changes made through this process invalidate at once, changes by another process
+// (the image tool) are seen within this time.
+constexpr std::int64_t kCacheCheckIntervalMs = 20;
+
+std::int64_t SteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 DWORD CopyOut(const void* value, std::size_t valueSize, void* buffer, DWORD* size) {
   if (valueSize > 0xFFFFFFFFu) {
@@ -68,7 +79,8 @@ DWORD CacheMode(const CSourceHandle& handle, DWORD capability) {
 
 // The stop request, if one came: taken and answered with 11006.
 bool TakeTerminate(CSourceHandle& handle) {
-  return handle.m_terminate.exchange(false);
+  // A plain load first: the common case then costs no read-modify-write.
+  return handle.m_terminate.load(std::memory_order_relaxed) && handle.m_terminate.exchange(false);
 }
 
 class CProgressScope {
@@ -114,29 +126,39 @@ private:
 DWORD EnsureClassCache(CSourceHandle& handle, DWORD capability, DWORD classId, SClassCache** cache) {
   const std::shared_ptr<CImageSource>& source = handle.Source();
   const std::shared_ptr<CPhoneImage> image = source->Image();
+  auto found = handle.m_caches.find(capability);
+  if (found != handle.m_caches.end() && found->second.classId == classId) {
+    SClassCache& existing = found->second;
+    const std::int64_t now = SteadyMs();
+    if (now - existing.checkedMs >= kCacheCheckIntervalMs) {
+      bool changed = false;
+      if (const DWORD code = image->Refresh(&changed)) {
+        return code;
+      }
+      existing.checkedMs = now;
+    }
+    if (existing.generation == image->Generation()) {
+      *cache = &existing;
+      return 0;
+    }
+  }
+  handle.m_caches.erase(capability);
   bool changed = false;
   if (const DWORD code = image->Refresh(&changed)) {
     return code;
   }
-  auto found = handle.m_caches.find(capability);
-  if (found != handle.m_caches.end() && found->second.classId == classId &&
-      found->second.generation == image->Generation()) {
-    *cache = &found->second;
-    return 0;
-  }
-  handle.m_caches.erase(capability);
   SClassCache filled;
   filled.classId = classId;
   filled.generation = image->Generation();
+  filled.checkedMs = SteadyMs();
   DWORD count = 0;
   if (const DWORD code = image->StreamCount(source->RowId(), classId, &count)) {
     return code;
   }
-  filled.streams.resize(count);
+  filled.spans.resize(count);
   CProgressScope progress(handle, capability);
   progress.Report(0, count);
   DWORD next = 0;
-  DWORD read = 0;
   for (;;) {
     if (TakeTerminate(handle)) {
       return VOR_E_CANCELLED;
@@ -145,10 +167,11 @@ DWORD EnsureClassCache(CSourceHandle& handle, DWORD capability, DWORD classId, S
     const DWORD code = image->ReadClassStreams(
         source->RowId(), classId, next, kCacheSlice,
         [&](DWORD stream, const BYTE* data, std::size_t size) -> DWORD {
-          if (stream >= filled.streams.size()) {
-            return 0;  // written after the count was taken; the next read fills it
+          if (stream >= filled.spans.size()) {
+            return 0;  // written after the count was taken; the next check sees it
           }
-          filled.streams[stream].assign(data, data + size);
+          filled.spans[stream] = SClassCache::SSpan{filled.bytes.size(), size};
+          filled.bytes.insert(filled.bytes.end(), data, data + size);
           next = stream + 1;
           return 0;
         },
@@ -156,28 +179,28 @@ DWORD EnsureClassCache(CSourceHandle& handle, DWORD capability, DWORD classId, S
     if (code != 0) {
       return code;
     }
-    read += visited;
     if (visited < kCacheSlice) {
       break;
     }
     progress.Report(next, count);
   }
   progress.Report(count, count);
-  (void)read;
   *cache = &handle.m_caches.emplace(capability, std::move(filled)).first->second;
   return 0;
 }
 
-// The content of one stream of the selected class.
+// The content of one stream of the selected class: *content and *size point into the cache
+// or into scratch, valid until the next call on the handle.
 DWORD ReadWholeStream(CSourceHandle& handle, DWORD capability, DWORD classId, DWORD stream,
-                      std::vector<BYTE>& scratch, const std::vector<BYTE>** content) {
+                      std::vector<BYTE>& scratch, const BYTE** content, std::size_t* size) {
   const std::shared_ptr<CImageSource>& source = handle.Source();
   CPhoneImage& image = *source->Image();
   if (telephony::IsLiveRead(classId)) {
     if (const DWORD code = telephony::Read(image, source->RowId(), classId, stream, scratch)) {
       return code;
     }
-    *content = &scratch;
+    *content = scratch.data();
+    *size = scratch.size();
     return 0;
   }
   if (CacheMode(handle, capability) == VOR_CACHE_STREAM_BY_STREAM) {
@@ -195,17 +218,20 @@ DWORD ReadWholeStream(CSourceHandle& handle, DWORD capability, DWORD classId, DW
     if (!found) {
       scratch.clear();
     }
-    *content = &scratch;
+    *content = scratch.data();
+    *size = scratch.size();
     return 0;
   }
   SClassCache* cache = nullptr;
   if (const DWORD code = EnsureClassCache(handle, capability, classId, &cache)) {
     return code;
   }
-  if (stream >= cache->streams.size()) {
+  if (stream >= cache->spans.size()) {
     return VOR_E_NO_SUCH_STREAM;
   }
-  *content = &cache->streams[stream];
+  const SClassCache::SSpan span = cache->spans[stream];
+  *content = cache->bytes.data() + span.offset;
+  *size = span.size;
   return 0;
 }
 
@@ -502,18 +528,19 @@ DWORD vorReadStream(HSOURCE source, DWORD capability, DWORD streamId, DWORD offs
       return VOR_E_CANCELLED;
     }
     std::vector<BYTE> scratch;
-    const std::vector<BYTE>* content = nullptr;
-    if (const DWORD code = ReadWholeStream(*handle, capability, classId, streamId, scratch, &content)) {
+    const BYTE* content = nullptr;
+    std::size_t length = 0;
+    if (const DWORD code = ReadWholeStream(*handle, capability, classId, streamId, scratch, &content, &length)) {
       return code;
     }
     if (buffer == nullptr) {
-      *size = static_cast<DWORD>(content->size());
+      *size = static_cast<DWORD>(length);
       return 0;
     }
-    const std::size_t from = std::min<std::size_t>(offset, content->size());
-    const std::size_t count = std::min<std::size_t>(*size, content->size() - from);
+    const std::size_t from = std::min<std::size_t>(offset, length);
+    const std::size_t count = std::min<std::size_t>(*size, length - from);
     if (count != 0) {
-      std::memcpy(buffer, content->data() + from, count);
+      std::memcpy(buffer, content + from, count);
     }
     *size = static_cast<DWORD>(count);
     return 0;

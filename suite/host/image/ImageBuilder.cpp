@@ -122,7 +122,7 @@ DWORD WriteContent(CPhoneImage& image, const SImageDescription& description, std
     for (const SDescribedFile& file : source.files) {
       CDevicePath path;
       if (CDevicePath::Parse(ImageTextToWide(file.path), &path) != 0 || path.IsRoot()) {
-        *error = "\"" + file.path + "\" is not a device path (it starts with \\ and has no empty, \".\" or \"..\" part)";
+        *error = "\"" + file.path + "\" is not a device path (a device path starts with \\ and has no empty, \".\" or \"..\" part)";
         return ERROR_BAD_PATHNAME;
       }
       CDevicePath parent = path.Parent();

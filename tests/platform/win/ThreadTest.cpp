@@ -152,6 +152,25 @@ TEST(ThreadTest, OverstayingThreadIsAbandonedSafely) {
   while (!state->finished.load()) Sleep(1);
 }
 
+DWORD EndWhenToldToStop(void* parameter) {
+  auto* ended = static_cast<std::atomic<bool>*>(parameter);
+  while (!ThreadStopRequested()) Sleep(1);
+  ended->store(true);
+  return 0;
+}
+
+TEST(ThreadTest, AbandonedThreadKeepsTheForcedCodeAfterItsLateEnd) {
+  std::atomic<bool> ended{false};
+  ThreadHandle thread(CreateThread(nullptr, 0, &EndWhenToldToStop, &ended, 0, nullptr));
+  ASSERT_TRUE(TerminateThread(thread.get(), ERROR_TIMEOUT));
+  while (!ended.load()) Sleep(1);
+  // The body has returned 0 by now or will in a moment; the code must stay the forced one.
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(ExitCodeOf(thread.get()), ERROR_TIMEOUT);
+    Sleep(2);
+  }
+}
+
 TEST(ThreadTest, TerminateAfterNormalEndKeepsTheRealCode) {
   ThreadHandle thread(CreateThread(nullptr, 0, &ReturnParameter, reinterpret_cast<void*>(std::uintptr_t{5}), 0, nullptr));
   ASSERT_EQ(WaitForSingleObject(thread.get(), 10000), WAIT_OBJECT_0);

@@ -16,7 +16,7 @@
 
 namespace {
 
-int Run(std::vector<std::string> args) {
+int RunTool(std::vector<std::string> args) {
   args.insert(args.begin(), "vorimage");
   std::vector<char*> argv;
   for (std::string& arg : args) {
@@ -90,8 +90,8 @@ TEST_F(ImageToolTest, SampleDescriptionsBuildImagesThatDumpWhatTheyDescribe) {
   ASSERT_NE(data, nullptr);
   const std::string samples = std::string(data) + "/../samples/phones";
   const std::string image = m_phones.Folder() + "/demo.vorphone";
-  ASSERT_EQ(Run({"create", samples + "/demo-phone.txt", image}), 0);
-  ASSERT_EQ(Run({"create", samples + "/backup-phone.txt", m_phones.Folder() + "/backup.vorphone"}), 0);
+  ASSERT_EQ(RunTool({"create", samples + "/demo-phone.txt", image}), 0);
+  ASSERT_EQ(RunTool({"create", samples + "/backup-phone.txt", m_phones.Folder() + "/backup.vorphone"}), 0);
 
   std::unique_ptr<CPhoneImage> opened;
   std::string message;
@@ -118,38 +118,38 @@ TEST_F(ImageToolTest, CreateNeverOverwritesUnlessAskedAndLeavesNoHalfImage) {
   const std::string description = m_phones.Folder() + "/d.txt";
   const std::string image = m_phones.Folder() + "/x.vorphone";
   std::ofstream(description) << "source a\n  label \"First\"\n";
-  ASSERT_EQ(Run({"create", description, image}), 0);
+  ASSERT_EQ(RunTool({"create", description, image}), 0);
   const std::string first = ReadFile(image);
   std::ofstream(description, std::ios::trunc) << "source a\n  label \"Second\"\n";
-  EXPECT_EQ(Run({"create", description, image}), 1);
+  EXPECT_EQ(RunTool({"create", description, image}), 1);
   EXPECT_EQ(ReadFile(image), first);
   std::ofstream(description, std::ios::trunc) << "source a\n  file \\..\\x text \"y\"\n";
-  EXPECT_EQ(Run({"create", description, image, "--replace"}), 1);
+  EXPECT_EQ(RunTool({"create", description, image, "--replace"}), 1);
   EXPECT_EQ(ReadFile(image), first) << "a failed build does not touch the old image";
   std::ifstream partial(image + ".partial");
   EXPECT_FALSE(partial.good());
-  EXPECT_EQ(Run({"create", description}), 2);
-  EXPECT_EQ(Run({"frobnicate"}), 2);
+  EXPECT_EQ(RunTool({"create", description}), 2);
+  EXPECT_EQ(RunTool({"frobnicate"}), 2);
 }
 
 TEST_F(ImageToolTest, SetPutAndGetChangeTheImage) {
   const std::string image = m_phones.AddImage("t", kTestPhoneDescription);
-  ASSERT_EQ(Run({"set", image, "call.dial_ms", "250"}), 0);
+  ASSERT_EQ(RunTool({"set", image, "call.dial_ms", "250"}), 0);
   const std::string local = m_phones.Folder() + "/in.bin";
   std::ofstream(local, std::ios::binary) << std::string("\0\1\2 binary", 10);
-  ASSERT_EQ(Run({"put", image, "\\%FSROOT%\\in.bin", local}), 0);
-  EXPECT_EQ(Run({"put", image, "\\missing\\in.bin", local}), 1);
-  EXPECT_EQ(Run({"put", image, "\\%FSROOT%\\..\\x", local}), 1);
-  ASSERT_EQ(Run({"get", image, "\\%FSROOT%\\in.bin", m_phones.Folder() + "/out.bin"}), 0);
+  ASSERT_EQ(RunTool({"put", image, "\\%FSROOT%\\in.bin", local}), 0);
+  EXPECT_EQ(RunTool({"put", image, "\\missing\\in.bin", local}), 1);
+  EXPECT_EQ(RunTool({"put", image, "\\%FSROOT%\\..\\x", local}), 1);
+  ASSERT_EQ(RunTool({"get", image, "\\%FSROOT%\\in.bin", m_phones.Folder() + "/out.bin"}), 0);
   EXPECT_EQ(ReadFile(m_phones.Folder() + "/out.bin"), std::string("\0\1\2 binary", 10));
-  EXPECT_EQ(Run({"get", image, "\\%FSROOT%\\none", m_phones.Folder() + "/none"}), 1);
+  EXPECT_EQ(RunTool({"get", image, "\\%FSROOT%\\none", m_phones.Folder() + "/none"}), 1);
 
   std::unique_ptr<CPhoneImage> opened;
   std::string message;
   ASSERT_EQ(CPhoneImage::Open(image, &opened, &message), 0u);
   EXPECT_EQ(opened->GetSettingInt("call.dial_ms", 0), 250);
-  EXPECT_EQ(Run({"ring", image, "123", "nosuchsource"}), 1);
-  EXPECT_EQ(Run({"dump", m_phones.Folder() + "/in.bin"}), 1);
+  EXPECT_EQ(RunTool({"ring", image, "123", "nosuchsource"}), 1);
+  EXPECT_EQ(RunTool({"dump", m_phones.Folder() + "/in.bin"}), 1);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "src/contacts/CAccountEntryPart.h"
+
+#include "src/contacts/CEntryPartVisitor.h"
+#include "src/phonebook/PhonebookTypes.h"
+
+namespace newapi {
+
+WORD CAccountEntryPart::GetFormat() const { return PBN_FORMAT_ACCOUNT; }
+
+void CAccountEntryPart::Clear() {
+  NoteChange(m_account != CAccount{});
+  m_account = CAccount{};
+}
+
+bool CAccountEntryPart::IsEmpty() const {
+  return m_account.name.empty() && m_account.label.empty() && m_account.type.empty();
+}
+
+void CAccountEntryPart::Assign(const CEntryPart& other) {
+  const auto* account = dynamic_cast<const CAccountEntryPart*>(&other);
+  if (account == nullptr) {
+    return;
+  }
+  SetAccount(account->m_account);
+}
+
+bool CAccountEntryPart::IsEqual(const CEntryPart& other) const {
+  const auto* account = dynamic_cast<const CAccountEntryPart*>(&other);
+  return account != nullptr && account->m_account == m_account;
+}
+
+DWORD CAccountEntryPart::Accept(WORD type, CEntryVisitor& visitor) { return visitor.Visit(type, *this); }
+DWORD CAccountEntryPart::Accept(CEntryPartVisitor& visitor) { return visitor.Visit(*this); }
+
+std::u16string CAccountEntryPart::GetText() const {
+  const CAccount& a = m_account;
+  if (a.name.empty()) {
+    return a.label.empty() ? a.type : a.label;
+  }
+  if (a.label.empty()) {
+    return a.name;
+  }
+  return a.label + u" (" + a.name + u")";
+}
+
+std::unique_ptr<CEntryPart> CAccountEntryPart::Clone() const { return std::make_unique<CAccountEntryPart>(*this); }
+
+void CAccountEntryPart::SetAccount(const CAccount& account) {
+  NoteChange(account != m_account);
+  m_account = account;
+}
+
+}  // namespace newapi

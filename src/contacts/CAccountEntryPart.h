@@ -1,0 +1,39 @@
+// The account of a contact (format PBN_FORMAT_ACCOUNT).
+//
+// Modified tracking follows the account's identity (CAccount.h): replacing one unlabelled
+// account by another is not a change, since both name the phone's own account.
+#pragma once
+
+#include <string>
+
+#include "src/contacts/CAccount.h"
+#include "src/contacts/CEntryPart.h"
+
+namespace newapi {
+
+class CAccountEntryPart : public CEntryPart {
+public:
+  CAccountEntryPart() = default;
+  CAccountEntryPart(const CAccountEntryPart&) = default;
+
+  [[nodiscard]] WORD GetFormat() const override;
+  void Clear() override;
+  // Name, label and type all empty.
+  [[nodiscard]] bool IsEmpty() const override;
+  void Assign(const CEntryPart& other) override;
+  [[nodiscard]] bool IsEqual(const CEntryPart& other) const override;
+  DWORD Accept(WORD type, CEntryVisitor& visitor) override;
+  DWORD Accept(CEntryPartVisitor& visitor) override;
+  // "label (name)" when both are set, else the name, else the label, else the type.
+  [[nodiscard]] std::u16string GetText() const override;
+  [[nodiscard]] std::unique_ptr<CEntryPart> Clone() const override;
+
+  [[nodiscard]] const CAccount& GetAccount() const { return m_account; }
+  // Stores the account; modified when it is another account.
+  void SetAccount(const CAccount& account);
+
+private:
+  CAccount m_account;
+};
+
+}  // namespace newapi
