@@ -63,7 +63,7 @@ SBenchImage& Image() {
 }
 
 // What the module's class reader does: select, count, then size and content per stream.
-void BM_ReadClassThroughApi(benchmark::State& state) {
+void ReadClass(benchmark::State& state, bool invalidate) {
   HSOURCE handle = 0;
   if (vorOpenSource(&handle, Image().sourceId) != 0) {
     state.SkipWithError("the source does not open");
@@ -73,7 +73,9 @@ void BM_ReadClassThroughApi(benchmark::State& state) {
   std::size_t total = 0;
   for (auto _ : state) {
     (void)vorSelectClass(handle, CAPABILITY_PHONEBOOK, SRCCLASS_PHONEBOOKME);
-    (void)vorCacheControl(handle, CAPABILITY_PHONEBOOK, VOR_CACHE_INVALIDATE);
+    if (invalidate) {
+      (void)vorCacheControl(handle, CAPABILITY_PHONEBOOK, VOR_CACHE_INVALIDATE);
+    }
     DWORD count = 0;
     DWORD size = sizeof count;
     (void)vorGetParameter(handle, CAPABILITY_PHONEBOOK, SRCPARAM_STREAMCOUNT, &count, &size);
@@ -89,7 +91,17 @@ void BM_ReadClassThroughApi(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kStreams);
   (void)vorCloseSource(handle);
 }
+// Each round reads the class from the file again, as after an invalidation.
+void BM_ReadClassThroughApi(benchmark::State& state) {
+  ReadClass(state, true);
+}
 BENCHMARK(BM_ReadClassThroughApi)->Unit(benchmark::kMillisecond);
+
+// The class stays cached between rounds: the cost of the calls alone.
+void BM_ReadCachedClassThroughApi(benchmark::State& state) {
+  ReadClass(state, false);
+}
+BENCHMARK(BM_ReadCachedClassThroughApi)->Unit(benchmark::kMillisecond);
 
 // The same blobs with one SELECT stepped over the class.
 void BM_PlainSqliteScan(benchmark::State& state) {

@@ -150,6 +150,12 @@ public:
 
   void ColumnChanged(int at) { emit headerDataChanged(Qt::Horizontal, at, at); }
 
+  // Without a model reset, which would also forget the column widths.
+  void SetSource(IListViewModel* model) {
+    m_model = model;
+    Refresh(0, m_count - 1);
+  }
+
   IListViewModel* m_model = nullptr;
   std::shared_ptr<CImageList::Data> m_images;
   const QItemSelectionModel* m_selection = nullptr;
@@ -378,9 +384,7 @@ DWORD CListCtrl::Create(DWORD style, const RECT& rect, HWND parent, UINT id) {
 
 void CListCtrl::SetModel(IListViewModel* model) {
   CallOnWindowImpl<CListImpl>(GetSafeHwnd(), [&](CListImpl& impl) -> LRESULT {
-    impl.Model().beginResetModel();
-    impl.Model().m_model = model;
-    impl.Model().endResetModel();
+    impl.Model().SetSource(model);
     return 0;
   });
 }

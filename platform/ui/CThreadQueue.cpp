@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QObject>
 
+#include <algorithm>
 #include <new>
 
 #include "platform/ui/CWindowImpl.h"
@@ -151,7 +152,26 @@ int CThreadQueue::ProcessSent() {
   return handled;
 }
 
+void CThreadQueue::AddWindow(HWND window) {
+  std::lock_guard lock(m_mutex);
+  m_windows.push_back(window);
+}
+
+void CThreadQueue::RemoveWindow(HWND window) {
+  std::lock_guard lock(m_mutex);
+  m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
+}
+
 void CThreadQueue::Close() {
+  std::vector<HWND> windows;
+  {
+    std::lock_guard lock(m_mutex);
+    windows = m_windows;
+  }
+  // Last made first, so children go before (or with) their parents.
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if (const std::shared_ptr<CWindowImpl> impl = FindWindowImpl(*it)) impl->Destroy();
+  }
   std::deque<CSentCall*> pending;
   QObject* receiver = nullptr;
   {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/ui/Messages.h"
 #include "platform/win/WinTypes.h"
@@ -56,7 +57,12 @@ public:
   // The queue's thread: handles every sent call waiting now; returns how many.
   int ProcessSent();
 
-  // At the end of the thread: later posts and sends fail, waiting senders are released.
+  // The windows of this thread, so they end with it.
+  void AddWindow(HWND window);
+  void RemoveWindow(HWND window);
+
+  // At the end of the thread: its windows are destroyed (WM_DESTROY reaches them as on
+  // Windows), later posts and sends fail, waiting senders are released.
   void Close();
 
 private:
@@ -66,6 +72,7 @@ private:
   const std::thread::id m_thread;
   std::mutex m_mutex;
   std::deque<CSentCall*> m_sent;  // guarded by m_mutex
+  std::vector<HWND> m_windows;     // guarded by m_mutex
   QObject* m_receiver = nullptr;  // guarded by m_mutex for posting; lives on m_thread
   HANDLE m_wakeEvent = 0;
   bool m_closed = false;          // guarded by m_mutex

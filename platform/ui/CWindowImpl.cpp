@@ -106,6 +106,7 @@ DWORD CWindowImpl::Register(HWND parent, UINT controlId) {
     std::lock_guard lock(parentImpl->m_mutex);
     parentImpl->m_children.push_back(hwnd);
   }
+  m_queue->AddWindow(hwnd);
   if (m_widget) m_widget->setProperty(kHandleProperty, QVariant::fromValue<uint>(hwnd));
   return 0;
 }
@@ -300,6 +301,7 @@ void CWindowImpl::Destroy() {
     m_destroyed = true;
   }
   WindowHandles().RemoveIf(m_hwnd, this);
+  m_queue->RemoveWindow(m_hwnd);
   if (const std::shared_ptr<CWindowImpl> parent = FindWindowImpl(Parent())) {
     std::lock_guard lock(parent->m_mutex);
     auto& siblings = parent->m_children;

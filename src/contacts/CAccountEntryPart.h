@@ -9,6 +9,8 @@
 #include "src/contacts/CAccount.h"
 #include "src/contacts/CEntryPart.h"
 
+class CRawItemPart;
+
 namespace newapi {
 
 class CAccountEntryPart : public CEntryPart {
@@ -27,6 +29,14 @@ public:
   // "label (name)" when both are set, else the name, else the label, else the type.
   [[nodiscard]] std::u16string GetText() const override;
   [[nodiscard]] std::unique_ptr<CEntryPart> Clone() const override;
+
+  // Takes the account of a classic account part (name = text 1, type = text 2, label = text 3,
+  // data set = text 4, no icon), with the modified tracking of SetAccount. 0, or 87 when the
+  // part is not a CAccountPart.
+  [[nodiscard]] virtual DWORD ReadItemPart(const CRawItemPart& part);
+  // Stores the account into a classic account part, texts as above; the part's flag stays.
+  // 0, or 87 when the part is not a CAccountPart.
+  [[nodiscard]] virtual DWORD WriteItemPart(CRawItemPart& part) const;
 
   [[nodiscard]] const CAccount& GetAccount() const { return m_account; }
   // Stores the account; modified when it is another account.

@@ -10,6 +10,8 @@
 #include "src/contacts/CEntryPart.h"
 #include "src/contacts/SharedBytes.h"
 
+class CRawItemPart;
+
 namespace newapi {
 
 class CBLOBEntryPart : public CEntryPart {
@@ -17,6 +19,14 @@ public:
   // Drops the bytes (they live on in any part that shares them).
   void Clear() override { m_data = EmptyBytes(); }
   [[nodiscard]] bool IsEmpty() const override { return m_data->empty(); }
+
+  // Takes a copy of the bytes of a classic BLOB part (a picture part is one): a new string,
+  // empty when the part has no data. The modified state stays. 0, or 87 when the part holds
+  // no bytes (is not a CBLOBPart).
+  [[nodiscard]] virtual DWORD ReadItemPart(const CRawItemPart& part);
+  // Stores the bytes into a classic BLOB part; nothing happens for an empty value. 0, the
+  // part's code for its data (8 when memory runs out), or 87 when it is not a CBLOBPart.
+  [[nodiscard]] virtual DWORD WriteItemPart(CRawItemPart& part) const;
 
   [[nodiscard]] const CSharedBytes& GetData() const { return m_data; }
   [[nodiscard]] const CByteString& GetBytes() const { return *m_data; }

@@ -33,12 +33,12 @@ bool CCommandLine::Parse(int argc, char** argv, std::initializer_list<std::strin
   bool onlyWords = false;
   for (int i = 0; i < argc; ++i) {
     const std::string_view word = argv[i];
-    if (onlyWords || word.size() < 3 || word.substr(0, 2) != "--") {
-      m_words.emplace_back(word);
+    if (!onlyWords && word == "--") {
+      onlyWords = true;
       continue;
     }
-    if (word == "--") {
-      onlyWords = true;
+    if (onlyWords || word.size() < 3 || word.substr(0, 2) != "--") {
+      m_words.emplace_back(word);
       continue;
     }
     std::string_view name = word.substr(2);

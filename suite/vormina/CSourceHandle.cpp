@@ -24,9 +24,25 @@ std::shared_ptr<CSourceHandle> CHandleTable::Find(HSOURCE value) {
   if ((value & kKindMask) != kSourceKind) {
     return nullptr;
   }
+  // A class reader calls with the same handle thousands of times in a row; each thread
+  // remembers its last answer until any handle is closed.
+  struct SLastLookup {
+    HSOURCE value = 0;
+    std::uint64_t removals = 0;
+    std::shared_ptr<CSourceHandle> handle;
+  };
+  thread_local SLastLookup last;
+  const std::uint64_t removals = m_removals.load(std::memory_order_acquire);
+  if (last.value == value && last.removals == removals && last.handle) {
+    return last.handle;
+  }
   std::lock_guard guard(m_mutex);
   const auto found = m_handles.find(value);
-  return found == m_handles.end() ? nullptr : found->second;
+  if (found == m_handles.end()) {
+    return nullptr;
+  }
+  last = SLastLookup{value, m_removals.load(std::memory_order_acquire), found->second};
+  return found->second;
 }
 
 std::shared_ptr<CSourceHandle> CHandleTable::Remove(HSOURCE value) {
@@ -37,6 +53,7 @@ std::shared_ptr<CSourceHandle> CHandleTable::Remove(HSOURCE value) {
   }
   std::shared_ptr<CSourceHandle> handle = std::move(found->second);
   m_handles.erase(found);
+  m_removals.fetch_add(1, std::memory_order_acq_rel);
   return handle;
 }
 

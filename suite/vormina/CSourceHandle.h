@@ -25,7 +25,7 @@ struct SClassCache {
   };
   DWORD classId = 0;
   std::uint64_t generation = 0;
-  // When it was last compared with the image (steady clock, ms).
+  // When it was last compared with the image (monotonic clock, ms).
   std::int64_t checkedMs = 0;
   std::vector<BYTE> bytes;
   std::vector<SSpan> spans;
@@ -48,10 +48,14 @@ struct SProgressRegistration {
 
 class CSourceHandle {
 public:
-  CSourceHandle(HSOURCE value, std::shared_ptr<CImageSource> source) : m_value(value), m_source(std::move(source)) {}
+  CSourceHandle(HSOURCE value, std::shared_ptr<CImageSource> source)
+      : m_value(value), m_source(std::move(source)), m_image(m_source->Image()) {}
 
   HSOURCE Value() const { return m_value; }
   const std::shared_ptr<CImageSource>& Source() const { return m_source; }
+  // The image the handle was opened on. It stays the same for the handle's life, also when
+  // the file is replaced meanwhile (later opens get the new one).
+  CPhoneImage& Image() const { return *m_image; }
 
   // Re-entrant: progress callbacks run with it held and may call back on the same handle.
   std::recursive_mutex& Mutex() { return m_mutex; }
@@ -70,6 +74,7 @@ public:
 private:
   const HSOURCE m_value;
   const std::shared_ptr<CImageSource> m_source;
+  const std::shared_ptr<CPhoneImage> m_image;
   std::recursive_mutex m_mutex;
 };
 
@@ -95,4 +100,6 @@ private:
   std::mutex m_mutex;
   std::map<HSOURCE, std::shared_ptr<CSourceHandle>> m_handles;
   DWORD m_serial = 0;
+  // Bumped by every Remove: a thread's remembered last lookup is good only while it stands.
+  std::atomic<std::uint64_t> m_removals{0};
 };

@@ -130,7 +130,9 @@ DWORD CreateImageSchema(const CSqliteDb& db) {
 
 DWORD ConfigureImageConnection(const CSqliteDb& db) {
   sqlite3_busy_timeout(db.Get(), 5000);
-  return db.Exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;");
+  // A larger page cache keeps a class that is read again and again in memory (8 MiB at most,
+  // taken only as pages are read).
+  return db.Exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL; PRAGMA cache_size=-8192;");
 }
 
 DWORD CheckImage(const CSqliteDb& db, std::string* message) {

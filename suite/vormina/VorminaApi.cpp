@@ -2,6 +2,8 @@
 #include "suite/vormina/VorminaApi.h"
 
 #include <algorithm>
+#include <time.h>
+
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -33,9 +35,11 @@ constexpr DWORD kCacheSlice = 256;
 // (the image tool) are seen within this time.
 constexpr std::int64_t kCacheCheckIntervalMs = 20;
 
+// The coarse clock is enough for that and costs less than the precise one.
 std::int64_t SteadyMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 DWORD CopyOut(const void* value, std::size_t valueSize, void* buffer, DWORD* size) {
@@ -125,7 +129,7 @@ private:
 // Makes sure the handle's cache holds the selected class as the image has it now.
 DWORD EnsureClassCache(CSourceHandle& handle, DWORD capability, DWORD classId, SClassCache** cache) {
   const std::shared_ptr<CImageSource>& source = handle.Source();
-  const std::shared_ptr<CPhoneImage> image = source->Image();
+  CPhoneImage* image = &handle.Image();
   auto found = handle.m_caches.find(capability);
   if (found != handle.m_caches.end() && found->second.classId == classId) {
     SClassCache& existing = found->second;
@@ -142,12 +146,20 @@ DWORD EnsureClassCache(CSourceHandle& handle, DWORD capability, DWORD classId, S
       return 0;
     }
   }
-  handle.m_caches.erase(capability);
+  // The buffers of the old content are used again: a class read over and over then costs no
+  // new memory.
+  SClassCache filled;
+  if (found != handle.m_caches.end()) {
+    filled.bytes = std::move(found->second.bytes);
+    filled.spans = std::move(found->second.spans);
+    filled.bytes.clear();
+    filled.spans.clear();
+    handle.m_caches.erase(found);
+  }
   bool changed = false;
   if (const DWORD code = image->Refresh(&changed)) {
     return code;
   }
-  SClassCache filled;
   filled.classId = classId;
   filled.generation = image->Generation();
   filled.checkedMs = SteadyMs();
@@ -182,6 +194,10 @@ DWORD EnsureClassCache(CSourceHandle& handle, DWORD capability, DWORD classId, S
     if (visited < kCacheSlice) {
       break;
     }
+    if (next == visited && next < count) {
+      // After the first slice the size of the whole class can be guessed well.
+      filled.bytes.reserve(filled.bytes.size() / visited * count + filled.bytes.size() / 8);
+    }
     progress.Report(next, count);
   }
   progress.Report(count, count);
@@ -194,7 +210,7 @@ DWORD EnsureClassCache(CSourceHandle& handle, DWORD capability, DWORD classId, S
 DWORD ReadWholeStream(CSourceHandle& handle, DWORD capability, DWORD classId, DWORD stream,
                       std::vector<BYTE>& scratch, const BYTE** content, std::size_t* size) {
   const std::shared_ptr<CImageSource>& source = handle.Source();
-  CPhoneImage& image = *source->Image();
+  CPhoneImage& image = handle.Image();
   if (telephony::IsLiveRead(classId)) {
     if (const DWORD code = telephony::Read(image, source->RowId(), classId, stream, scratch)) {
       return code;

@@ -18,6 +18,7 @@
 #include "suite/support/Support.h"
 #include "suite/vormina/VorIds.h"
 #include "tests/src/core/LogCapture.h"
+#include "tests/src/core/PrivateFolders.h"
 #include "vorshell/vorShell.h"
 
 namespace {
@@ -230,6 +231,7 @@ TEST_F(CShellAppTest, ASecondCopyOfTheSameNameGetsANumber) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UsePrivateFolders();
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -17,6 +17,7 @@
 #include "suite/resources/Resources.h"
 #include "suite/vormina/VorIds.h"
 #include "tests/src/core/LogCapture.h"
+#include "tests/src/core/PrivateFolders.h"
 
 namespace {
 
@@ -212,6 +213,7 @@ TEST_F(CPhonebookVorDataTest, SortIconsAreAddedDownFirst) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UsePrivateFolders();
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -14,10 +14,20 @@ struct Run {
   std::string out;
 };
 
+// Settings and log of the runs, away from the user's.
+const std::string& PrivateFolder() {
+  static const std::string folder = [] {
+    std::string pattern = "/tmp/vorshell-host-test-XXXXXX";
+    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string("/tmp");
+  }();
+  return folder;
+}
+
 // Runs the built host with the words (already quoted for the shell) on the offscreen platform.
 Run RunHost(const std::string& words) {
   const char* build = std::getenv("VORSHELL_BUILD_DIR");
-  const std::string command = "QT_QPA_PLATFORM=offscreen VORSHELL_MSGBOX_ANSWER=no '" +
+  const std::string command = "XDG_CONFIG_HOME='" + PrivateFolder() + "/config' XDG_STATE_HOME='" + PrivateFolder() +
+                              "/state' QT_QPA_PLATFORM=offscreen VORSHELL_MSGBOX_ANSWER=no '" +
                               std::string(build != nullptr ? build : ".") + "/bin/vorshell' " + words + " 2>&1";
   Run run;
   FILE* pipe = popen(command.c_str(), "r");

@@ -154,18 +154,22 @@ TEST_F(ClassReadingTest, StopRequestedBetweenCallsEndsTheNextOneOnly) {
   EXPECT_EQ(code, VOR_E_CANCELLED);
 }
 
+// Another process (the image tool) writes while the class is cached here: an invalidation
+// shows the change at once, and without one the cache looks at the file again within 20 ms.
 TEST_F(ClassReadingTest, CacheFollowsAChangeMadeByAnotherConnection) {
   DWORD code = 0;
   ASSERT_EQ(Read(7, &code), "item 7");
-  {
-    std::unique_ptr<CPhoneImage> other;
-    std::string message;
-    ASSERT_EQ(CPhoneImage::Open(m_path, &other, &message), 0u) << message;
-    ASSERT_EQ(other->WriteStream(1, SRCCLASS_PHONEBOOKME, 7, "changed", 7), 0u);
-    ASSERT_EQ(other->WriteStream(1, SRCCLASS_PHONEBOOKME, kStreams, "appended", 8), 0u);
-  }
+  std::unique_ptr<CPhoneImage> other;
+  std::string message;
+  ASSERT_EQ(CPhoneImage::Open(m_path, &other, &message), 0u) << message;
+  ASSERT_EQ(other->WriteStream(1, SRCCLASS_PHONEBOOKME, 7, "changed", 7), 0u);
+  ASSERT_EQ(vorCacheControl(m_handle, CAPABILITY_PHONEBOOK, VOR_CACHE_INVALIDATE), 0u);
   EXPECT_EQ(Read(7, &code), "changed");
+
+  ASSERT_EQ(other->WriteStream(1, SRCCLASS_PHONEBOOKME, kStreams, "appended", 8), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(Read(kStreams, &code), "appended");
+  EXPECT_EQ(code, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// A postal address (record format 0x0500) made of text sub-parts keyed by their text type:
+// street 0x020F, extended address 0x0213, post-office box 0x0212, city 0x020B, state 0x020C,
+// zip 0x020D, country 0x020E (any other type may be held too). The record's data are a
+// tagged item run: one wide-text item per sub-part with text, in ascending type order, whose
+// item type is the low byte of the sub-part's type. With no text at all the part writes
+// nothing, not even a header.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "src/phonebook/CTextPart.h"
+#include "src/streams/IAddressPartSink.h"
+
+class CAddressPart : public CRawItemPart, public IAddressPartSink {
+public:
+  using SubParts = std::map<WORD, std::unique_ptr<CTextPart>>;
+
+  CAddressPart(CRawPhonebookItem* owner, WORD type) : CRawItemPart(owner, type) {}
+
+  // Frees and deletes every sub-part; "Unable to free text part content, error 0x%08X" for a
+  // failing one (the last such code is returned).
+  DWORD Free() override;
+  // Column 2: the sub-texts with text joined with ", " in the order street, extended address,
+  // post-office box, city, state, country, zip.
+  void GetColumnText(int column, std::u16string& text, const IStringResources& strings) const override;
+  // 0 when no sub-part has text; else 4 + the sum of 8 + 2 x length over those that have.
+  [[nodiscard]] DWORD GetStreamSize() const override;
+  // Every item is attempted; a failing one logs "*: Unable to create item, error 0x%08X...\n"
+  // and the last failure is returned.
+  [[nodiscard]] DWORD CreateStream(COutputStream& output) const override;
+  // True when no sub-part has text (also with none at all).
+  [[nodiscard]] bool IsEmpty() const override;
+  // Applies to the part and to every sub-part.
+  void SetModified(bool modified) override;
+  void SetOwner(CRawPhonebookItem* owner) override;
+
+  // Non-empty text: stores it in the sub-part of that type (made when missing); the address
+  // part becomes modified when the sub-part did. Empty text: removes the sub-part of that type
+  // if there is one and marks the address part modified. 0, or 8 when memory runs out
+  // ("*: CAddressPart::AddPart() ran out of memory!!!\n").
+  [[nodiscard]] DWORD AddPart(WORD type, std::u16string_view text);
+  // The reader's entry point: `text` is zero-terminated.
+  [[nodiscard]] DWORD AddPart(WORD type, const WCHAR* text) override;
+
+  // The sub-part of that type, or none.
+  [[nodiscard]] CTextPart* FindPart(WORD type) const;
+  [[nodiscard]] const SubParts& GetSubParts() const { return m_subParts; }
+
+private:
+  SubParts m_subParts;
+};

@@ -1,0 +1,111 @@
+#include "src/phonebook/CRawItemPart.h"
+
+#include <atomic>
+
+#include "platform/win/WinError.h"
+#include "src/core/Log.h"
+#include "src/phonebook/CRawPhonebookItem.h"
+#include "src/phonebook/PartColumnText.h"
+#include "src/streams/ByteOrder.h"
+
+namespace {
+
+// Constant-initialised, so no static constructor runs for it.
+std::atomic<DWORD> g_lastUniqueId{0};
+
+}  // namespace
+
+DWORD CRawItemPart::NextUniqueId() {
+  return g_lastUniqueId.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+CRawItemPart::CRawItemPart(CRawPhonebookItem* owner, WORD type)
+    : m_uniqueId(NextUniqueId()), m_type(type), m_owner(owner) {}
+
+DWORD CRawItemPart::Free() { return 0; }
+
+bool CRawItemPart::GetBaseColumnText(int column, std::u16string& text) const {
+  switch (column) {
+    case PART_COLUMN_INDEX:
+      if ((m_flags & PART_FLAG_CONTINUATION) != 0 || m_owner == nullptr) {
+        text.clear();
+        return true;
+      }
+      {
+        // The index prints as a signed number, so an item without one shows -1.
+        const std::string digits = std::to_string(static_cast<LONG>(m_owner->GetIndex()));
+        text.assign(digits.begin(), digits.end());
+      }
+      return true;
+    case PART_COLUMN_NAME:
+      if ((m_flags & PART_FLAG_CONTINUATION) != 0 || m_owner == nullptr) {
+        text.clear();
+        return true;
+      }
+      text = m_owner->GetDisplayName();
+      return true;
+    case PART_COLUMN_VALUE:
+    case PART_COLUMN_DETAIL:
+      text = u"------";
+      return true;
+    default:
+      TraceLog("Invalid index requested: %d", column);
+      text.clear();
+      return false;
+  }
+}
+
+void CRawItemPart::GetColumnText(int column, std::u16string& text,
+                                 const IStringResources& strings) const {
+  (void)strings;
+  if (GetBaseColumnText(column, text)) {
+    FoldControlCharacters(text);
+  }
+}
+
+std::u16string CRawItemPart::GetValue() const { return std::u16string(); }
+
+DWORD CRawItemPart::GetStreamSize() const { return kPartHeaderSize; }
+
+DWORD CRawItemPart::WriteHeader(COutputStream& output) const {
+  const DWORD size = GetStreamSize();
+  if (size < kPartHeaderSize || size - kPartHeaderSize > kMaxPartDataSize) {
+    TraceLog("*: Item part 0x%04X needs %u bytes, more than a record can hold!!!\n", m_type, size);
+    return ERROR_VOR_GENERIC;
+  }
+  BYTE type[2];
+  StoreU16LE(type, m_type);
+  if (const DWORD error = output.Write(type, sizeof(type)); error != 0) {
+    TraceLog("*: Unable to write item part type, error 0x%08X...\n", error);
+    return error;
+  }
+  BYTE length[2];
+  StoreU16LE(length, static_cast<WORD>(size - kPartHeaderSize));
+  if (const DWORD error = output.Write(length, sizeof(length)); error != 0) {
+    TraceLog("*: Unable to write size of item part type, error 0x%08X...\n", error);
+    return error;
+  }
+  return 0;
+}
+
+DWORD CRawItemPart::CreateStream(COutputStream& output) const { return WriteHeader(output); }
+
+bool CRawItemPart::IsEmpty() const { return GetValue().empty(); }
+
+void CRawItemPart::Dump() const { TraceLog("    0x%04X item part", m_type); }
+
+void CRawItemPart::SetModified(bool modified) {
+  if (modified) {
+    m_flags |= PART_FLAG_MODIFIED;
+  } else {
+    m_flags &= ~PART_FLAG_MODIFIED;
+  }
+}
+
+void CRawItemPart::SetType(WORD type) {
+  if (type == m_type) {
+    return;
+  }
+  m_type = type;
+  SetModified(true);
+}

@@ -1,0 +1,108 @@
+// A typed value of a phonebook item: everything an item holds besides its index, label and
+// name fields. A part knows its value, encodes itself as one record of the item stream
+// (2-byte type, 2-byte length N, N data bytes), knows the size of that record, and gives the
+// texts of the phonebook list's columns (0 index, 1 name, 2 value, 3 detail).
+//
+// A plain CRawItemPart has no value; the item's own item part (type PBN_TYPE_EMPTY) is one.
+// Parts are owned by their item; the owner and origin pointers are not owned.
+#pragma once
+
+#include <string>
+
+#include "platform/win/WinTypes.h"
+#include "src/phonebook/IStringResources.h"
+#include "src/streams/COutputStream.h"
+
+class CRawPhonebookItem;
+
+// Part flags. The list sets and reads the first two; the third is the modified state.
+inline constexpr DWORD PART_FLAG_CONTINUATION = 0x1;  // a further row of the same item
+inline constexpr DWORD PART_FLAG_ODD_GROUP = 0x2;     // the item's rows are an odd group
+inline constexpr DWORD PART_FLAG_MODIFIED = 0x8;
+
+// Size of a record header (type and length).
+inline constexpr DWORD kPartHeaderSize = 4;
+// The largest data a record can hold: its length field has 16 bits.
+inline constexpr DWORD kMaxPartDataSize = 0xFFFF;
+
+// Column numbers of the phonebook list.
+inline constexpr int PART_COLUMN_INDEX = 0;
+inline constexpr int PART_COLUMN_NAME = 1;
+inline constexpr int PART_COLUMN_VALUE = 2;
+inline constexpr int PART_COLUMN_DETAIL = 3;
+
+class CRawItemPart {
+public:
+  // Takes the next unique identifier of the process (the first part made gets 1).
+  CRawItemPart(CRawPhonebookItem* owner, WORD type);
+  virtual ~CRawItemPart() = default;
+  CRawItemPart(const CRawItemPart&) = delete;
+  CRawItemPart& operator=(const CRawItemPart&) = delete;
+
+  // Releases the value; 0 or the code of what failed.
+  virtual DWORD Free();
+  // The text of a list column. Columns 0 and 1 show the owning item's index and display name
+  // (empty on a continuation row), 2 and 3 "------" unless a part kind says otherwise. A column
+  // outside 0 to 3 logs "Invalid index requested: %d" and yields an empty text. Every run of
+  // control characters becomes one space, so a value cannot break a list row.
+  virtual void GetColumnText(int column, std::u16string& text, const IStringResources& strings) const;
+  // The value as text; empty for a part without one.
+  [[nodiscard]] virtual std::u16string GetValue() const;
+  // Bytes of the part's record; always what CreateStream writes.
+  [[nodiscard]] virtual DWORD GetStreamSize() const;
+  // Writes the record. Returns the first write error; nothing more is written after it.
+  [[nodiscard]] virtual DWORD CreateStream(COutputStream& output) const;
+  [[nodiscard]] virtual bool IsEmpty() const;
+  // One trace line describing the part.
+  virtual void Dump() const;
+  virtual void SetModified(bool modified);
+
+  [[nodiscard]] bool IsModified() const { return (m_flags & PART_FLAG_MODIFIED) != 0; }
+
+  [[nodiscard]] DWORD GetUniqueId() const { return m_uniqueId; }
+  // Only for copies that take over their source's identity (CRawPhonebookItem::CopyFrom).
+  void SetUniqueId(DWORD uniqueId) { m_uniqueId = uniqueId; }
+
+  [[nodiscard]] DWORD GetFlags() const { return m_flags; }
+  void SetFlags(DWORD flags) { m_flags = flags; }
+  void AddFlags(DWORD flags) { m_flags |= flags; }
+  void ClearFlags(DWORD flags) { m_flags &= ~flags; }
+
+  [[nodiscard]] WORD GetType() const { return m_type; }
+  [[nodiscard]] WORD GetFormat() const { return static_cast<WORD>(m_type & 0xFF00); }
+  // Changes the type; a different type marks the part modified.
+  void SetType(WORD type);
+
+  // Set by a 0xFE04 record in front of the part; what it means is the item's business
+  // (CRawPhonebookItem::IsDefaultPart).
+  [[nodiscard]] bool GetDefaultMark() const { return m_defaultMark; }
+  void SetDefaultMark(bool mark) { m_defaultMark = mark; }
+
+  // The part this one was copied from, or none. Valid only while that part lives.
+  [[nodiscard]] const CRawItemPart* GetOrigin() const { return m_origin; }
+  void SetOrigin(const CRawItemPart* origin) { m_origin = origin; }
+
+  [[nodiscard]] CRawPhonebookItem* GetOwner() const { return m_owner; }
+  // Moves the part (and what it holds) to another item; the item does this when it takes
+  // a part over.
+  virtual void SetOwner(CRawPhonebookItem* owner) { m_owner = owner; }
+
+  // The next value of the process-wide part identifier counter (atomic).
+  [[nodiscard]] static DWORD NextUniqueId();
+
+protected:
+  // Writes the record header: the type and GetStreamSize() - 4 as the 16-bit length. A record
+  // whose data do not fit 16 bits is refused with 635 before anything is written, because a
+  // wrapped length would make every later record of the item unreadable.
+  [[nodiscard]] DWORD WriteHeader(COutputStream& output) const;
+  // The base texts of columns 0 to 3 (before folding); false for a column outside them.
+  bool GetBaseColumnText(int column, std::u16string& text) const;
+
+private:
+  DWORD m_uniqueId;
+  DWORD m_flags = 0;
+  WORD m_type;
+  bool m_defaultMark = false;
+  const CRawItemPart* m_origin = nullptr;
+  CRawPhonebookItem* m_owner;
+};

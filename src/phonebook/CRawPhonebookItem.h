@@ -1,0 +1,214 @@
+// One entry of a phonebook (or of a call list) as the device stores it: the class stream of
+// one device stream. Layout, little-endian, texts UTF-16LE without terminator:
+//
+//   0    4   index (0xFFFFFFFF for an item that has none yet)
+//   4    4   label length L in code units, at most 10240 (absent in an empty item)
+//   8    2L  label
+//   8+2L     part records back to back to the end of the stream: 2-byte type, 2-byte length
+//            N, N data bytes (see the part classes for the data of each format)
+//
+// Name fields (first, last and middle name, prefix, suffix) travel as text records of their
+// type and are held apart from the parts. Records of format 0xFE00 carry extras: chunks of a
+// long picture (0xFE01, 0xFE02), the default-number mode (0xFE03), the default mark of the
+// next part (0xFE04), the master identifier (0xFE05), accounts (0xFE06) and the extra flag
+// (0xFE07). Hint 0xFF05 is the synchronization identifier.
+//
+// The decoder is tolerant: truncated data set STREAM_FLAG_DAMAGED, records it does not know
+// STREAM_FLAG_UNKNOWN, and everything decoded up to the point of trouble stays. Only read
+// errors, truncated fixed-size fields, a label longer than 10240 and data that cannot be
+// skipped end a decode early. Every record is read through a view bounded by its length, so a
+// record that fails half-way never shifts the records after it. Buffers are sized by what the
+// input holds, never by a length field alone.
+//
+// One thread uses an item at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "src/phonebook/CRawItemPart.h"
+#include "src/streams/CClassStream.h"
+#include "src/streams/CInputSubStream.h"
+
+class CAccountPart;
+class CAddressPart;
+class CFileTimePart;
+class CNumberPart;
+class CPicturePart;
+class CTextPart;
+class CTimestampPart;
+
+inline constexpr DWORD kNoItemIndex = 0xFFFFFFFFu;
+inline constexpr DWORD kMaxLabelUnits = 10240;
+
+class CRawPhonebookItem : public CClassStream {
+public:
+  using PartList = std::vector<std::unique_ptr<CRawItemPart>>;
+  // Ascending by type; never holds an empty text.
+  using NameFields = std::vector<std::pair<WORD, std::u16string>>;
+
+  explicit CRawPhonebookItem(DWORD streamId = 0);
+  ~CRawPhonebookItem() override;
+  CRawPhonebookItem(const CRawPhonebookItem&) = delete;
+  CRawPhonebookItem& operator=(const CRawPhonebookItem&) = delete;
+
+  using CClassStream::ProcessStream;
+  // Decodes one item stream, adding to what the item holds. A decode that reaches the end of
+  // the stream leaves the item and its parts not modified; one that stops early keeps what it
+  // decoded and the modified states. Returns 0, a read error of the input, 8 when memory ran
+  // out, or 0xFFFFFFFF for anything unexpected (logged as an internal error).
+  [[nodiscard]] DWORD ProcessStream(CInputStream& input, CMemBuffer& buffer) override;
+  // Frees and deletes the parts, empties the label and the name fields, clears the extra
+  // flag. Keeps the index, the default-number mode and the synchronization identifier.
+  DWORD FreeContent() override;
+  // Writes the item and commits; on any failure aborts the output and returns the code.
+  // The default-number mode and the default marks are not written. A label above 10240 units
+  // or a record whose data exceed 16 bits is refused with 635, because the item could not
+  // be read back.
+  [[nodiscard]] DWORD CreateStream(COutputStream& output) const override;
+  // Exactly the bytes CreateStream writes.
+  [[nodiscard]] DWORD GetStreamSize() const override;
+  // The item's own modified flag, or any part modified.
+  [[nodiscard]] bool IsModified() const override;
+  // No label, no name fields and no parts.
+  [[nodiscard]] bool IsEmpty() const override;
+  // Sets the state on every part, then on the item.
+  void SetModified(bool modified) override;
+
+  // --- index, label, identifiers, extras
+  [[nodiscard]] DWORD GetIndex() const { return m_index; }
+  // A different index marks the item modified.
+  void SetIndex(DWORD index);
+  [[nodiscard]] const std::u16string& GetLabel() const { return m_label; }
+  // A different label marks the item modified. May throw std::bad_alloc.
+  void SetLabel(std::u16string_view label);
+  [[nodiscard]] const std::vector<BYTE>& GetSyncId() const { return m_syncId; }
+  // Replaces the synchronization identifier (empty removes it); 0, or 8 when memory runs out.
+  [[nodiscard]] DWORD SetSyncId(const BYTE* data, DWORD size);
+  // 1 unless a 0xFE03 record said otherwise; 0 makes the first number the default number.
+  [[nodiscard]] DWORD GetDefaultNumberMode() const { return m_defaultNumberMode; }
+  void SetDefaultNumberMode(DWORD mode) { m_defaultNumberMode = mode; }
+  // Set by a 0xFE07 record and written back as one.
+  [[nodiscard]] bool GetExtraFlag() const { return m_extraFlag; }
+  void SetExtraFlag(bool flag) { m_extraFlag = flag; }
+
+  // --- name fields
+  // 0x0201 first name, 0x0202 last name, 0x0214 middle name, 0x0215 prefix, 0x0216 suffix.
+  [[nodiscard]] static bool IsNameType(WORD type);
+  // The text, or an empty one.
+  [[nodiscard]] const std::u16string& GetNameField(WORD type) const;
+  // Equal text changes nothing; otherwise the item is marked modified and the text stored, or
+  // the field removed when the text is empty. 0; 87 for a type that is not a name type; 8 when
+  // memory runs out.
+  [[nodiscard]] DWORD SetNameField(WORD type, std::u16string_view text);
+  [[nodiscard]] const NameFields& GetNameFields() const { return m_names; }
+
+  // --- parts
+  [[nodiscard]] const PartList& GetParts() const { return m_parts; }
+  [[nodiscard]] std::size_t GetPartCount() const { return m_parts.size(); }
+  [[nodiscard]] CRawItemPart* GetPart(std::size_t index) const { return m_parts[index].get(); }
+  // The part of type PBN_TYPE_EMPTY that stands for the item where a part is needed (a list
+  // row of an item without parts). It is never one of GetParts.
+  [[nodiscard]] CRawItemPart* GetItemPart() const { return &m_itemPart; }
+  // The first part of exactly that type, or none.
+  [[nodiscard]] CRawItemPart* FindPart(WORD type) const;
+
+  // Part factory. Each appends a new part owned by the item and returns it; on failure it
+  // returns null with the thread's last error set (8 when memory runs out).
+  // A name type goes to the name field; any other type appends a text part. 0 or 8.
+  [[nodiscard]] DWORD AddText(WORD type, std::u16string_view text);
+  // The text is normalised first (CNumberPart::Normalize).
+  CNumberPart* AddNumberPart(WORD type, std::u16string_view text, BYTE numberType);
+  CFileTimePart* AddFileTimePart(WORD type, ULONGLONG fileTime);
+  // `number` must be a part of this item or null.
+  CTimestampPart* AddTimestampPart(WORD type, const CNumberPart* number, DWORD time);
+  CAddressPart* AddAddressPart(WORD type);
+  CPicturePart* AddPicturePart(WORD type);
+  // Type 0xFF05 replaces the synchronization identifier instead and adds no part. 0 or 8.
+  [[nodiscard]] DWORD AddBLOBPart(WORD type, const BYTE* data, DWORD size);
+  // Type 0xFE06.
+  CAccountPart* AddAccountPart(std::u16string_view text1, std::u16string_view text2,
+                               std::u16string_view text3, std::u16string_view text4, bool flag);
+
+  // Moving parts between items and replacing them (type conversions). A part that leaves the
+  // item takes the bindings of timestamps to it along: timestamps still in the item that were
+  // bound to a departing number become unbound, and a timestamp that arrives bound to a
+  // number of another item is unbound too, so no timestamp ever points into another item.
+  // Takes `part` over (its owner becomes this item) and appends it; the part, or null with
+  // last error 8 when memory runs out (the part is then deleted).
+  CRawItemPart* AppendPart(std::unique_ptr<CRawItemPart> part);
+  // Takes the part out of the list and hands it over; null when it is not one of the item's.
+  [[nodiscard]] std::unique_ptr<CRawItemPart> TakePart(const CRawItemPart* part);
+  // Puts `replacement` where `part` was and hands `part` over; null (and `replacement`
+  // deleted) when `part` is not one of the item's.
+  std::unique_ptr<CRawItemPart> ReplacePart(const CRawItemPart* part,
+                                            std::unique_ptr<CRawItemPart> replacement);
+  // Frees and deletes one part; its Free result, or 87 when it is not one of the item's.
+  DWORD RemovePart(const CRawItemPart* part);
+
+  // --- derived values
+  // A part is a default part when the mode is 0 and it is the first number part, or when the
+  // mode is not 0 and it carries the default mark.
+  [[nodiscard]] bool IsDefaultPart(const CRawItemPart& part) const;
+  // The first number part that is a default part, or none.
+  [[nodiscard]] CNumberPart* GetDefaultNumber() const;
+  // The label; else "last, first" when both names are set, else whichever is; else the text
+  // of the first company part (0x0205); else empty. May throw std::bad_alloc.
+  [[nodiscard]] std::u16string GetDisplayName() const;
+
+  // Makes this item a copy of `source` (its parts copied in order, each recording its source
+  // part as origin and taking over its identifier and modified state). The synchronization
+  // identifier is copied only when asked. Copying goes on past failures; the result is the
+  // last error met.
+  DWORD CopyFrom(const CRawPhonebookItem& source, bool copySyncId);
+
+private:
+  struct DecodeState;
+  enum class Flow { kContinue, kStop };
+  struct RecordResult {
+    DWORD code = 0;
+    Flow flow = Flow::kContinue;
+  };
+
+  [[nodiscard]] DWORD Decode(CInputStream& input, CMemBuffer& buffer);
+  [[nodiscard]] RecordResult DecodeChunk(CInputStream& input, WORD type, DWORD length,
+                                         CMemBuffer& buffer, DecodeState& state);
+  [[nodiscard]] RecordResult DecodeRecord(CInputStream& input, WORD type, DWORD length,
+                                          CMemBuffer& buffer, DecodeState& state);
+  [[nodiscard]] RecordResult DecodeNumber(CInputSubStream& input, WORD type, DWORD length,
+                                          CMemBuffer& buffer, DecodeState& state);
+  [[nodiscard]] RecordResult DecodeText(CInputSubStream& input, WORD type, DWORD length,
+                                        CMemBuffer& buffer, DecodeState& state);
+  [[nodiscard]] RecordResult DecodeTimestamp(CInputSubStream& input, WORD type, DWORD length,
+                                             DecodeState& state);
+  [[nodiscard]] RecordResult DecodeFileTime(CInputSubStream& input, WORD type, DWORD length);
+  [[nodiscard]] RecordResult DecodeAddress(CInputSubStream& input, WORD type, CMemBuffer& buffer);
+  [[nodiscard]] RecordResult DecodePicture(CInputSubStream& input, WORD type, CMemBuffer& buffer);
+  [[nodiscard]] RecordResult DecodeExtra(CInputSubStream& input, WORD type, DWORD length,
+                                         CMemBuffer& buffer, DecodeState& state);
+  [[nodiscard]] RecordResult DecodeBLOB(CInputSubStream& input, WORD type, DWORD length,
+                                        CMemBuffer& buffer);
+  [[nodiscard]] RecordResult DecodeAccount(CInputSubStream& input, CMemBuffer& buffer);
+  [[nodiscard]] RecordResult SkipRest(CInputSubStream& input, DWORD code);
+
+  [[nodiscard]] DWORD Encode(COutputStream& output) const;
+  [[nodiscard]] DWORD EncodeNameFields(COutputStream& output) const;
+  [[nodiscard]] DWORD EncodeSyncId(COutputStream& output) const;
+
+  CRawItemPart* Append(std::unique_ptr<CRawItemPart> part);
+  void UnbindTimestampsOf(const CRawItemPart* number);
+  [[nodiscard]] DWORD CopyPart(const CRawItemPart& source, const CNumberPart*& lastNumber);
+
+  DWORD m_index = kNoItemIndex;
+  std::u16string m_label;
+  std::vector<BYTE> m_syncId;
+  NameFields m_names;
+  PartList m_parts;
+  // Mutable: the list marks rows on it through a const item, as on any part.
+  mutable CRawItemPart m_itemPart;
+  DWORD m_defaultNumberMode = 1;
+  bool m_extraFlag = false;
+};

@@ -1,0 +1,43 @@
+// A text value (record format 0x0200): the data are the UTF-16LE code units, no terminator.
+// Column 2 shows the text, column 3 string 13212 of the resources.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "src/phonebook/CRawItemPart.h"
+
+inline constexpr UINT IDS_PART_TEXT_DETAIL = 13212;
+
+class CTextPart : public CRawItemPart {
+public:
+  CTextPart(CRawPhonebookItem* owner, WORD type) : CRawItemPart(owner, type) {}
+  // May throw std::bad_alloc.
+  CTextPart(CRawPhonebookItem* owner, WORD type, std::u16string_view text)
+      : CRawItemPart(owner, type), m_text(text) {}
+
+  DWORD Free() override;
+  void GetColumnText(int column, std::u16string& text, const IStringResources& strings) const override;
+  [[nodiscard]] std::u16string GetValue() const override { return m_text; }
+  // 4 + 2 x length.
+  [[nodiscard]] DWORD GetStreamSize() const override;
+  [[nodiscard]] DWORD CreateStream(COutputStream& output) const override;
+  [[nodiscard]] bool IsEmpty() const override { return m_text.empty(); }
+  void Dump() const override;
+
+  // A different text marks the part modified and is stored; an equal one changes nothing.
+  // May throw std::bad_alloc (the old text then stays).
+  virtual void SetText(std::u16string_view text);
+
+  [[nodiscard]] const std::u16string& GetText() const { return m_text; }
+  // Cuts the text to `length` code units when it is longer: marks modified and returns true;
+  // otherwise false and nothing changes.
+  bool Truncate(std::size_t length);
+
+protected:
+  // The data after the header, shared with the number part which writes a byte first.
+  [[nodiscard]] DWORD WriteText(COutputStream& output) const;
+
+private:
+  std::u16string m_text;
+};
