@@ -123,9 +123,10 @@ CDialog::CDialog(const DialogTemplate* dialogTemplate, HWND parent) : m_template
 CDialog::~CDialog() {
   *m_alive = false;
   if (m_loop != nullptr) m_loop->exit(-1);
-  // Destroy while this is still a CDialog: the window must not reach a half-gone object.
-  if (GetSafeHwnd() != 0) {
+  // The window must not reach the half-destroyed object: detach first, then destroy it.
+  if (const HWND hwnd = GetSafeHwnd(); hwnd != 0) {
     UnsubclassWindow();
+    ::DestroyWindow(hwnd);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "platform/win/ShellExecute.h"
 #include "platform/win/WinTypes.h"
 
 using UINT_PTR = std::uintptr_t;
@@ -144,13 +145,10 @@ inline constexpr DWORD TVS_LINESATROOT = 0x0004;
 inline constexpr DWORD TVS_EDITLABELS = 0x0008;
 inline constexpr DWORD TVS_SHOWSELALWAYS = 0x0020;
 
-// ---- ShowWindow --------------------------------------------------------------------------
-inline constexpr int SW_HIDE = 0;
-inline constexpr int SW_SHOWNORMAL = 1;
+// ---- ShowWindow (SW_HIDE, SW_SHOWNORMAL and SW_SHOW come from ShellExecute.h) ------------
 inline constexpr int SW_SHOWMINIMIZED = 2;
 inline constexpr int SW_SHOWMAXIMIZED = 3;
 inline constexpr int SW_SHOWNOACTIVATE = 4;
-inline constexpr int SW_SHOW = 5;
 inline constexpr int SW_MINIMIZE = 6;
 inline constexpr int SW_RESTORE = 9;
 

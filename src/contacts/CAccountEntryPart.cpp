@@ -1,6 +1,8 @@
 #include "src/contacts/CAccountEntryPart.h"
 
+#include "platform/win/WinError.h"
 #include "src/contacts/CEntryPartVisitor.h"
+#include "src/phonebook/CAccountPart.h"
 #include "src/phonebook/PhonebookTypes.h"
 
 namespace newapi {
@@ -44,6 +46,20 @@ std::u16string CAccountEntryPart::GetText() const {
 }
 
 std::unique_ptr<CEntryPart> CAccountEntryPart::Clone() const { return std::make_unique<CAccountEntryPart>(*this); }
+
+DWORD CAccountEntryPart::ReadItemPart(const CRawItemPart& part) {
+  const auto* account = dynamic_cast<const CAccountPart*>(&part);
+  if (account == nullptr) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  CAccount value;
+  value.name = account->GetText1();
+  value.type = account->GetText2();
+  value.label = account->GetText3();
+  value.dataSet = account->GetText4();
+  SetAccount(value);
+  return 0;
+}
 
 void CAccountEntryPart::SetAccount(const CAccount& account) {
   NoteChange(account != m_account);

@@ -34,9 +34,6 @@ public:
   // data set = text 4, no icon), with the modified tracking of SetAccount. 0, or 87 when the
   // part is not a CAccountPart.
   [[nodiscard]] virtual DWORD ReadItemPart(const CRawItemPart& part);
-  // Stores the account into a classic account part, texts as above; the part's flag stays.
-  // 0, or 87 when the part is not a CAccountPart.
-  [[nodiscard]] virtual DWORD WriteItemPart(CRawItemPart& part) const;
 
   [[nodiscard]] const CAccount& GetAccount() const { return m_account; }
   // Stores the account; modified when it is another account.

@@ -26,7 +26,7 @@ DWORD CBLOBEntryPart::WriteItemPart(CRawItemPart& part) const {
   if (bytes.size() > 0xFFFFFFFFu) {
     return ERROR_INVALID_PARAMETER;
   }
-  return blob->CBLOBPart::SetData(bytes.data(), static_cast<DWORD>(bytes.size()));
+  return blob->SetData(bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
 }  // namespace newapi

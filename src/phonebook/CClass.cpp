@@ -51,7 +51,7 @@ private:
 };
 
 // Reads the stream count of the selected class of the capability.
-DWORD GetStreamCount(HSOURCE source, DWORD capability, DWORD* count) {
+DWORD ReadStreamCountParameter(HSOURCE source, DWORD capability, DWORD* count) {
   DWORD value = 0;
   DWORD size = sizeof(value);
   const DWORD code = vorGetParameter(source, capability, SRCPARAM_STREAMCOUNT, &value, &size);
@@ -85,7 +85,7 @@ DWORD CClass::ReadStreams(HSOURCE source, DWORD classId, CInputVorStream& input,
     return code;
   }
   DWORD count = 0;
-  if (const DWORD code = GetStreamCount(source, m_capability, &count); code != 0) {
+  if (const DWORD code = ReadStreamCountParameter(source, m_capability, &count); code != 0) {
     ErrorLog("Unable to obtain number of 0x%08X class streams, error 0x%08X", classId, code);
     return code;
   }
@@ -193,7 +193,7 @@ DWORD CClass::FillCache(HSOURCE source, DWORD classId, bool invalidate, CCachePr
       registration = std::make_unique<CProgressRegistration>(source, m_capability, &OnCountProgressCallback,
                                                              static_cast<void*>(progress));
     }
-    code = GetStreamCount(source, m_capability, &count);
+    code = ReadStreamCountParameter(source, m_capability, &count);
   }
   if (code != 0) {
     ErrorLog("Unable to obtain number of streams, error 0x%08X", code);
@@ -357,4 +357,16 @@ void CClass::ClearStream(CClassStream& stream) {
 CClassStream* CClass::FindStream(DWORD streamNumber) const {
   auto it = m_streams.find(streamNumber);
   return it == m_streams.end() ? nullptr : it->second.get();
+}
+
+bool CClass::SwapStreams(DWORD first, DWORD second) {
+  auto a = m_streams.find(first);
+  auto b = m_streams.find(second);
+  if (a == m_streams.end() || b == m_streams.end()) {
+    return false;
+  }
+  std::swap(a->second, b->second);
+  a->second->SetStreamId(first);
+  b->second->SetStreamId(second);
+  return true;
 }

@@ -126,6 +126,9 @@ public:
 protected:
   // The owned streams by number, for subclasses that walk them.
   const std::map<DWORD, std::unique_ptr<CClassStream>>& Streams() const { return m_streams; }
+  // Exchanges the streams under two numbers that are both in use, stream ids included, so
+  // each stays filed under its own id. False when either number is not in use.
+  bool SwapStreams(DWORD first, DWORD second);
 
 private:
   // The reading shared by both entry points.

@@ -12,6 +12,8 @@ public:
   // May throw std::bad_alloc.
   CNumberPart(CRawPhonebookItem* owner, WORD type, std::u16string_view text, BYTE numberType)
       : CTextPart(owner, type, text), m_numberType(numberType) {}
+  CNumberPart(CRawPhonebookItem* owner, WORD type, std::u16string&& text, BYTE numberType) noexcept
+      : CTextPart(owner, type, std::move(text)), m_numberType(numberType) {}
 
   // 5 + 2 x length.
   [[nodiscard]] DWORD GetStreamSize() const override;

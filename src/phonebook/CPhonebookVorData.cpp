@@ -70,10 +70,29 @@ WORD CPhonebookVorData::GetIconType(std::size_t image) {
   return image < kTypeIconCount ? kIconTypes[image] : PBN_TYPE_UNKNOWN;
 }
 
+CPhonebookVorData::Texts& CPhonebookVorData::MutableTexts() {
+  if (!m_texts) {
+    m_texts = std::make_unique<Texts>();
+  }
+  return *m_texts;
+}
+
 const std::u16string& CPhonebookVorData::GetTitle(std::size_t index) const {
   static const std::u16string noTitle;
-  return index < kTitleCount ? m_titles[index] : noTitle;
+  return m_texts && index < kTitleCount ? m_texts->titles[index] : noTitle;
 }
+
+const std::u16string& CPhonebookVorData::GetExtraText() const {
+  static const std::u16string noText;
+  return m_texts ? m_texts->extraText : noText;
+}
+
+const std::vector<std::pair<WORD, BYTE>>& CPhonebookVorData::GetTypeImages() const {
+  static const std::vector<std::pair<WORD, BYTE>> noImages;
+  return m_texts ? m_texts->typeImages : noImages;
+}
+
+void CPhonebookVorData::SetExtraText(std::u16string text) { MutableTexts().extraText = std::move(text); }
 
 void CPhonebookVorData::SetSortIcons(HICON downIcon, HICON upIcon) {
   m_downIcon = downIcon;
@@ -82,18 +101,19 @@ void CPhonebookVorData::SetSortIcons(HICON downIcon, HICON upIcon) {
 
 void CPhonebookVorData::SetTitle(std::size_t index, std::u16string title) {
   if (index < kTitleCount) {
-    m_titles[index] = std::move(title);
+    MutableTexts().titles[index] = std::move(title);
   }
 }
 
 DWORD CPhonebookVorData::FillTypes() {
-  m_typeImages.clear();
+  std::vector<std::pair<WORD, BYTE>>& images = MutableTexts().typeImages;
+  images.clear();
   for (const TypeImageGroup& group : kTypeImageGroups) {
     for (WORD type : group.types) {
-      m_typeImages.emplace_back(type, group.image);
+      images.emplace_back(type, group.image);
     }
   }
-  std::sort(m_typeImages.begin(), m_typeImages.end());
+  std::sort(images.begin(), images.end());
   return 0;
 }
 
@@ -111,13 +131,13 @@ DWORD CPhonebookVorData::Read() {
         ErrorLog("FillTypes() failed with 0x%08X error", code);
         result = code;
       }
+      const HINSTANCE resources = GetModuleResourceHandle();
+      for (const TitleString& title : kTitleStrings) {
+        SetTitle(title.title, vorLoadString(resources, title.stringId));
+      }
     } catch (const std::bad_alloc&) {
       ErrorLog("CPhonebookData::Read() ran out of memory");
       result = ERROR_NOT_ENOUGH_MEMORY;
-    }
-    const HINSTANCE resources = GetModuleResourceHandle();
-    for (const TitleString& title : kTitleStrings) {
-      m_titles[title.title] = vorLoadString(resources, title.stringId);
     }
   }
 
@@ -177,7 +197,9 @@ DWORD CPhonebookVorData::Free() {
     }
     m_downIcon = 0;
   }
-  m_typeImages.clear();
+  if (m_texts) {
+    m_texts->typeImages.clear();
+  }
   return result;
 }
 
@@ -185,9 +207,10 @@ int CPhonebookVorData::GetTypeImage(WORD type) const {
   if (type == PBN_TYPE_EMPTY) {
     return kEmptyTypeImage;
   }
-  const auto it = std::lower_bound(m_typeImages.begin(), m_typeImages.end(), type,
+  const std::vector<std::pair<WORD, BYTE>>& images = GetTypeImages();
+  const auto it = std::lower_bound(images.begin(), images.end(), type,
                                    [](const std::pair<WORD, BYTE>& entry, WORD value) { return entry.first < value; });
-  if (it != m_typeImages.end() && it->first == type) {
+  if (it != images.end() && it->first == type) {
     return it->second;
   }
   WarningLog("CPhonebookData::GetTypeImage unknown type:0x%x", type);

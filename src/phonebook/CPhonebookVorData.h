@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,7 +47,7 @@ public:
   // The image index of a part type: 9 for PBN_TYPE_EMPTY, the map's index, or 10 (logged).
   int GetTypeImage(WORD type) const;
   // The types of the map with their image indexes, ascending by type.
-  const std::vector<std::pair<WORD, BYTE>>& GetTypeImages() const { return m_typeImages; }
+  const std::vector<std::pair<WORD, BYTE>>& GetTypeImages() const;
 
   // Adds the down icon and then the up icon, so the down icon is image 0 and the up icon 1.
   template <typename ImageList>
@@ -66,14 +67,22 @@ public:
   HICON GetDownIcon() const { return m_downIcon; }
   const std::u16string& GetTitle(std::size_t index) const;
   // The text the module loads beside its title (string 819).
-  const std::u16string& GetExtraText() const { return m_extraText; }
+  const std::u16string& GetExtraText() const;
 
   // The module's own part of the read: the sort icons (owned from now on) and its texts.
   void SetSortIcons(HICON downIcon, HICON upIcon);
   void SetTitle(std::size_t index, std::u16string title);
-  void SetExtraText(std::u16string text) { m_extraText = std::move(text); }
+  void SetExtraText(std::u16string text);
 
 private:
+  // The parts that live on the heap, so the object itself is constant-initialised (no work
+  // runs when the module is loaded).
+  struct Texts {
+    std::array<std::u16string, kTitleCount> titles;
+    std::u16string extraText;
+    std::vector<std::pair<WORD, BYTE>> typeImages;
+  };
+  Texts& MutableTexts();
   [[nodiscard]] DWORD FillTypes();
 
   DWORD m_flags = 0;
@@ -81,9 +90,7 @@ private:
   std::array<HICON, kTypeIconCount> m_typeIcons{};
   HICON m_upIcon = 0;
   HICON m_downIcon = 0;
-  std::array<std::u16string, kTitleCount> m_titles{};
-  std::u16string m_extraText;
-  std::vector<std::pair<WORD, BYTE>> m_typeImages;
+  std::unique_ptr<Texts> m_texts;
   DeviceCalls m_device{};
   bool m_hasDevice = false;
 };

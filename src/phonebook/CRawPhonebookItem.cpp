@@ -332,7 +332,8 @@ bool CRawPhonebookItem::IsDefaultPart(const CRawItemPart& part) const {
 CNumberPart* CRawPhonebookItem::GetDefaultNumber() const {
   for (const auto& part : m_parts) {
     if (part->GetFormat() == PBN_FORMAT_NUMBER && IsDefaultPart(*part)) {
-      return static_cast<CNumberPart*>(part.get());
+      // A part retyped into the number format by hand need not be a number part.
+      return dynamic_cast<CNumberPart*>(part.get());
     }
   }
   return nullptr;

@@ -31,7 +31,6 @@
 
 #include "src/phonebook/CRawItemPart.h"
 #include "src/streams/CClassStream.h"
-#include "src/streams/CInputSubStream.h"
 
 class CAccountPart;
 class CAddressPart;
@@ -167,7 +166,9 @@ public:
 
 private:
   struct DecodeState;
-  enum class Flow { kContinue, kStop };
+  // What the part loop does after a record: go on, end the loop normally (the item is then
+  // marked not modified), or stop the decode where it is.
+  enum class Flow { kContinue, kEndLoop, kStop };
   struct RecordResult {
     DWORD code = 0;
     Flow flow = Flow::kContinue;
@@ -178,21 +179,22 @@ private:
                                          CMemBuffer& buffer, DecodeState& state);
   [[nodiscard]] RecordResult DecodeRecord(CInputStream& input, WORD type, DWORD length,
                                           CMemBuffer& buffer, DecodeState& state);
-  [[nodiscard]] RecordResult DecodeNumber(CInputSubStream& input, WORD type, DWORD length,
-                                          CMemBuffer& buffer, DecodeState& state);
-  [[nodiscard]] RecordResult DecodeText(CInputSubStream& input, WORD type, DWORD length,
-                                        CMemBuffer& buffer, DecodeState& state);
-  [[nodiscard]] RecordResult DecodeTimestamp(CInputSubStream& input, WORD type, DWORD length,
+  [[nodiscard]] RecordResult DecodeNumber(CInputStream& input, WORD type, DWORD length,
+                                          CMemBuffer& buffer, DecodeState& state, bool mark);
+  [[nodiscard]] RecordResult DecodeText(CInputStream& input, WORD type, DWORD length,
+                                        CMemBuffer& buffer, bool mark);
+  [[nodiscard]] RecordResult DecodeTimestamp(CInputStream& input, WORD type, DWORD length,
                                              DecodeState& state);
-  [[nodiscard]] RecordResult DecodeFileTime(CInputSubStream& input, WORD type, DWORD length);
-  [[nodiscard]] RecordResult DecodeAddress(CInputSubStream& input, WORD type, CMemBuffer& buffer);
-  [[nodiscard]] RecordResult DecodePicture(CInputSubStream& input, WORD type, CMemBuffer& buffer);
-  [[nodiscard]] RecordResult DecodeExtra(CInputSubStream& input, WORD type, DWORD length,
+  [[nodiscard]] RecordResult DecodeFileTime(CInputStream& input, WORD type, DWORD length);
+  [[nodiscard]] RecordResult DecodeAddress(CInputStream& input, WORD type, CMemBuffer& buffer);
+  [[nodiscard]] RecordResult DecodePicture(CInputStream& input, WORD type, CMemBuffer& buffer);
+  [[nodiscard]] RecordResult DecodeExtra(CInputStream& input, WORD type, DWORD length,
                                          CMemBuffer& buffer, DecodeState& state);
-  [[nodiscard]] RecordResult DecodeBLOB(CInputSubStream& input, WORD type, DWORD length,
+  [[nodiscard]] RecordResult DecodeBLOB(CInputStream& input, WORD type, DWORD length,
                                         CMemBuffer& buffer);
-  [[nodiscard]] RecordResult DecodeAccount(CInputSubStream& input, CMemBuffer& buffer);
-  [[nodiscard]] RecordResult SkipRest(CInputSubStream& input, DWORD code);
+  [[nodiscard]] RecordResult DecodeAccount(CInputStream& input, CMemBuffer& buffer);
+  // Skips `count` bytes that the record's value did not use.
+  [[nodiscard]] RecordResult SkipRest(CInputStream& input, DWORD count, DWORD code);
 
   [[nodiscard]] DWORD Encode(COutputStream& output) const;
   [[nodiscard]] DWORD EncodeNameFields(COutputStream& output) const;

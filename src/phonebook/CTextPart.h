@@ -15,6 +15,8 @@ public:
   // May throw std::bad_alloc.
   CTextPart(CRawPhonebookItem* owner, WORD type, std::u16string_view text)
       : CRawItemPart(owner, type), m_text(text) {}
+  CTextPart(CRawPhonebookItem* owner, WORD type, std::u16string&& text) noexcept
+      : CRawItemPart(owner, type), m_text(std::move(text)) {}
 
   DWORD Free() override;
   void GetColumnText(int column, std::u16string& text, const IStringResources& strings) const override;

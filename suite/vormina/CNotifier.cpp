@@ -15,6 +15,9 @@
 namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
+// True on a notification thread: a callback that unregisters itself must not wait for itself.
+thread_local bool t_onNotificationThread = false;
+
 std::string CallKey(const SCallRecord& call) {
   return std::to_string(call.session) + ":" + std::to_string(call.state) + ":" + std::to_string(call.start) + ":" +
          std::to_string(call.end);
@@ -47,8 +50,8 @@ DWORD CNotifier::Unregister(HSOURCE handle, DWORD registration) {
     return ERROR_INVALID_PARAMETER;
   }
   m_registrations.erase(found);
-  if (std::this_thread::get_id() != m_threadId) {
-    m_delivered.wait(lock, [&] { return m_delivering != registration; });
+  if (!t_onNotificationThread) {
+    m_delivered.wait(lock, [&] { return m_delivering.count(registration) == 0; });
   }
   return 0;
 }
@@ -64,8 +67,15 @@ void CNotifier::UnregisterHandle(HSOURCE handle) {
       ++it;
     }
   }
-  if (std::this_thread::get_id() != m_threadId) {
-    m_delivered.wait(lock, [&] { return removed.count(m_delivering) == 0; });
+  if (!t_onNotificationThread) {
+    m_delivered.wait(lock, [&] {
+      for (DWORD number : removed) {
+        if (m_delivering.count(number) != 0) {
+          return false;
+        }
+      }
+      return true;
+    });
   }
 }
 
@@ -107,11 +117,10 @@ void CNotifier::StopIfIdle() {
   std::thread finished;
   {
     std::lock_guard guard(m_mutex);
-    if (!m_running || CHandleTable::Instance().Count() != 0 || !m_registrations.empty() ||
-        std::this_thread::get_id() == m_threadId) {
+    if (!m_running || CHandleTable::Instance().Count() != 0 || !m_registrations.empty() || t_onNotificationThread) {
       return;
     }
-    m_stop = true;
+    m_stoppedGeneration = m_generation;
     m_wake.notify_all();
     finished = std::move(m_thread);
     m_running = false;
@@ -126,23 +135,24 @@ void CNotifier::EnsureThreadLocked() {
     return;
   }
   if (m_thread.joinable()) {
-    // A thread told to stop that has not been collected yet.
+    // A thread that ended by a failure and was not collected yet: it has returned already.
     m_thread.join();
   }
-  m_stop = false;
   m_running = true;
-  m_thread = std::thread([this] { Run(); });
-  m_threadId = m_thread.get_id();
+  const std::uint64_t generation = ++m_generation;
+  m_thread = std::thread([this, generation] { Run(generation); });
 }
 
-void CNotifier::Run() {
+void CNotifier::Run(std::uint64_t generation) {
+  t_onNotificationThread = true;
   try {
     for (;;) {
       std::vector<SEvent> events;
       {
         std::unique_lock lock(m_mutex);
-        m_wake.wait_for(lock, kPollInterval, [&] { return m_stop || m_woken; });
-        if (m_stop) {
+        const auto stopped = [&] { return m_stoppedGeneration >= generation; };
+        m_wake.wait_for(lock, kPollInterval, [&] { return stopped() || m_woken; });
+        if (stopped()) {
           return;
         }
         m_woken = false;
@@ -158,7 +168,9 @@ void CNotifier::Run() {
   } catch (...) {
     basLogEvent(1, "Internal error occured in %s::%s", "VorminaApi", "CNotifier::Run");
     std::lock_guard guard(m_mutex);
-    m_running = false;
+    if (generation == m_generation) {
+      m_running = false;  // the next registration or open starts a new thread
+    }
   }
 }
 
@@ -250,7 +262,7 @@ void CNotifier::Deliver(const std::vector<SEvent>& events) {
           continue;  // unregistered meanwhile
         }
         registration = found->second;
-        m_delivering = number;
+        m_delivering.insert(number);
       }
       try {
         const DWORD capability = event.capability == 0 ? registration.capability : event.capability;
@@ -266,7 +278,7 @@ void CNotifier::Deliver(const std::vector<SEvent>& events) {
       }
       {
         std::lock_guard guard(m_mutex);
-        m_delivering = 0;
+        m_delivering.erase(m_delivering.find(number));
       }
       m_delivered.notify_all();
     }

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,7 +68,7 @@ private:
   };
 
   void EnsureThreadLocked();
-  void Run();
+  void Run(std::uint64_t generation);
   void Poll(std::vector<SEvent>& events);
   void Deliver(const std::vector<SEvent>& events);
 
@@ -75,12 +76,14 @@ private:
   std::condition_variable m_wake;
   std::condition_variable m_delivered;
   std::thread m_thread;
-  std::thread::id m_threadId;
+  // Each thread started gets the next generation and ends once the stopped generation has
+  // reached it, so a thread told to stop keeps stopping even when a new one starts at once.
+  std::uint64_t m_generation = 0;
+  std::uint64_t m_stoppedGeneration = 0;
   bool m_running = false;
-  bool m_stop = false;
   bool m_woken = false;
   DWORD m_nextRegistration = 1;
-  DWORD m_delivering = 0;  // registration whose callback runs now
+  std::multiset<DWORD> m_delivering;  // registrations whose callbacks run now
   std::map<DWORD, SRegistration> m_registrations;
   std::vector<SEvent> m_queue;
   std::map<DWORD, SWatched> m_watched;  // by source id

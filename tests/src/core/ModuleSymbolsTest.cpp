@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -58,12 +59,18 @@ TEST_F(ModuleSymbolsTest, NothingButTheExportsIsDynamic) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
       text.pop_back();
     }
-    // "<address> <type> <name>"
+    // "<address> <type> <name>"; a lower-case type is a local symbol that dlsym never finds
+    // (some linkers keep such entries in the table), except 'u', a unique global one.
     const std::size_t first = text.find(' ');
     const std::size_t second = first == std::string::npos ? first : text.find(' ', first + 1);
-    if (second != std::string::npos) {
-      symbols.insert(text.substr(second + 1));
+    if (second == std::string::npos || second != first + 2) {
+      continue;
     }
+    const char type = text[first + 1];
+    if (std::islower(static_cast<unsigned char>(type)) && type != 'u') {
+      continue;
+    }
+    symbols.insert(text.substr(second + 1));
   }
   ASSERT_EQ(pclose(pipe), 0) << "nm is needed for this test";
   ASSERT_FALSE(symbols.empty());

@@ -9,10 +9,24 @@
 
 namespace {
 
-struct Run {
+struct HostRun {
   int status = -1;
-  std::string out;
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
+
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  if (FILE* file = std::fopen(path.c_str(), "r")) {
+    char buffer[512];
+    std::size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+      text.append(buffer, read);
+    }
+    std::fclose(file);
+  }
+  return text;
+}
 
 // Settings and log of the runs, away from the user's.
 const std::string& PrivateFolder() {
@@ -24,12 +38,12 @@ const std::string& PrivateFolder() {
 }
 
 // Runs the built host with the words (already quoted for the shell) on the offscreen platform.
-Run RunHost(const std::string& words) {
+HostRun RunHost(const std::string& words) {
   const char* build = std::getenv("VORSHELL_BUILD_DIR");
   const std::string command = "XDG_CONFIG_HOME='" + PrivateFolder() + "/config' XDG_STATE_HOME='" + PrivateFolder() +
                               "/state' QT_QPA_PLATFORM=offscreen VORSHELL_MSGBOX_ANSWER=no '" +
-                              std::string(build != nullptr ? build : ".") + "/bin/vorshell' " + words + " 2>&1";
-  Run run;
+                              std::string(build != nullptr ? build : ".") + "/bin/vorshell' " + words + " 2>'" + PrivateFolder() + "/stderr'";
+  HostRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
     return run;
@@ -40,17 +54,18 @@ Run RunHost(const std::string& words) {
   }
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = ReadFile(PrivateFolder() + "/stderr");
   return run;
 }
 
 TEST(HostProcessTest, ShutdownQueryPrintsOneOnAFreshHost) {
-  const Run run = RunHost("shutdown-query");
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(run.out.rfind("1 (the host may shut down)\n", 0), 0u) << run.out;
+  const HostRun run = RunHost("shutdown-query");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "1 (the host may shut down)\n") << run.err;
 }
 
 TEST(HostProcessTest, InitFreePrintsBothResults) {
-  const Run run = RunHost("init-free");
+  const HostRun run = RunHost("init-free");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("shellInitLibrary: 0 ("), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("shellFreeLibrary: 0 ("), std::string::npos) << run.out;
@@ -70,15 +85,16 @@ TEST(HostProcessTest, WrongUseGivesStatusTwoAndTheUsage) {
       {"shutdown-query extra", "takes no arguments"},
   };
   for (const Case& c : cases) {
-    const Run run = RunHost(c.words);
-    EXPECT_EQ(run.status, 2) << c.words << ": " << run.out;
-    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.words << ": " << run.out;
-    EXPECT_NE(run.out.find("usage: vorshell"), std::string::npos) << c.words;
+    const HostRun run = RunHost(c.words);
+    EXPECT_EQ(run.status, 2) << c.words << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.words << ": " << run.err;
+    EXPECT_NE(run.err.find("usage: vorshell"), std::string::npos) << c.words;
+    EXPECT_TRUE(run.out.empty()) << c.words << ": " << run.out;
   }
 }
 
 TEST(HostProcessTest, WithoutArgumentsAndWithoutADisplayItPrintsTheUsage) {
-  const Run run = RunHost("");
+  const HostRun run = RunHost("");
   EXPECT_EQ(run.status, 0) << run.out;
   for (const char* command : {"shutdown-query", "init-free", "dial", "sms", "open", "contacts", "browse", "image"}) {
     EXPECT_NE(run.out.find(std::string("  ") + command), std::string::npos) << command;
@@ -87,7 +103,7 @@ TEST(HostProcessTest, WithoutArgumentsAndWithoutADisplayItPrintsTheUsage) {
 
 TEST(HostProcessTest, AnExportsResultIsPrintedAsCodeAndMeaning) {
   // The narrow open needs a data source; without --source the export itself refuses the call.
-  const Run run = RunHost("open --narrow /tmp/vorshell-no-such-file");
+  const HostRun run = RunHost("open --narrow /tmp/vorshell-no-such-file");
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.out.find("87 ("), std::string::npos) << run.out;
 }

@@ -62,3 +62,37 @@ TEST(DeviceRecordsTest, UssdRecordLayoutAndTolerantDecoding) {
 }
 
 }  // namespace
+
+namespace {
+
+// Outside input of every shape: the decoders either decode or refuse, never read past the
+// input (the sanitizer builds check that) and never take more than the input holds.
+TEST(DeviceRecordsTest, DecodersSurviveArbitraryBytes) {
+  std::uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<BYTE>(state >> 16);
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::vector<BYTE> bytes(next() % 48);
+    for (BYTE& b : bytes) {
+      b = next();
+    }
+    if (round % 2 == 0 && bytes.size() >= 4) {
+      bytes[0] = 0x6b;  // mostly valid USSD signatures, so the item walk is reached
+      bytes[1] = 0x05;
+      bytes[2] = 0xad;
+      bytes[3] = 0xde;
+    }
+    SCallRecord call;
+    if (DecodeCallRecord(bytes, &call) == 0) {
+      ASSERT_LE(20 + 2 * call.number.size(), bytes.size());
+    }
+    SUssdRecord ussd;
+    if (DecodeUssdRecord(bytes, &ussd) == 0) {
+      ASSERT_LE(ussd.text.size() * 2, bytes.size());
+    }
+  }
+}
+
+}  // namespace

@@ -316,6 +316,51 @@ TEST_F(FileSystemTest, InstallRecordsJavaApplicationsAndRefusesOtherFiles) {
   EXPECT_EQ(count, 2);
 }
 
+// Every file function refuses source, file and search handles it did not hand out (closed
+// ones included) and says so in the last error.
+TEST_F(FileSystemTest, EveryFunctionRejectsHandlesItDidNotHandOut) {
+  HSOURCE closed = 0;
+  ASSERT_EQ(vorOpenSource(&closed, m_phoneId), 0u);
+  ASSERT_EQ(vorCloseSource(closed), 0u);
+  const HANDLE file = fsCreateFileW(m_phone, u"\\%FSROOT%\\A.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  WIN32_FIND_DATAW data;
+  const HANDLE search = fsFindFirstFileW(m_phone, u"\\*", &data);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(fsCloseHandle(m_phone, file));
+  ASSERT_TRUE(fsFindClose(m_phone, search));
+
+  for (HSOURCE source : {closed, HSOURCE{0}, HSOURCE{0x12345678}}) {
+    SCOPED_TRACE(source);
+    WCHAR* local = nullptr;
+    EXPECT_EQ(fsCreateFileW(source, u"\\%FSROOT%\\A.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(fsGetFileAttributesW(source, u"\\%FSROOT%"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(fsDeleteFileW(source, u"\\%FSROOT%\\A.txt"));
+    EXPECT_FALSE(fsCreateDirectoryW(source, u"\\x"));
+    EXPECT_FALSE(fsMoveFileW(source, u"\\%FSROOT%\\A.txt", m_phone, u"\\A.txt"));
+    EXPECT_FALSE(fsMoveFileW(m_phone, u"\\%FSROOT%\\A.txt", source, u"\\A.txt"));
+    EXPECT_EQ(fsFindFirstFileW(source, u"\\*", &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(fsVOPath2Path(source, u"\\%FSROOT%", &local), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(fsInstallJavaAppW(source, u"/x.jar", 0, 0, 0, 0), ERROR_INVALID_HANDLE);
+  }
+  // Stale file and search handles, on a good source.
+  char buffer[4];
+  DWORD count = 0;
+  EXPECT_FALSE(fsReadFile(m_phone, file, buffer, sizeof buffer, &count));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(fsWriteFile(m_phone, file, buffer, sizeof buffer, &count));
+  EXPECT_EQ(fsGetFileSize(m_phone, file, nullptr), 0xFFFFFFFFu);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(fsFindNextFileW(m_phone, search, &data));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(fsReadFile(m_phone, 0x46ABCDEF, buffer, sizeof buffer, &count));
+  EXPECT_FALSE(fsFindNextFileW(m_phone, 0x45ABCDEF, &data));
+  EXPECT_FALSE(fsCloseHandle(m_phone, search)) << "a search handle is not a file handle";
+}
+
 TEST_F(FileSystemTest, InitAndFreeAreCountedAndNeverGoBelowZero) {
   EXPECT_EQ(fsFreeLibrary(), 0u);  // the fixture's init
   EXPECT_EQ(fsFreeLibrary(), ERROR_INVALID_FUNCTION);

@@ -80,6 +80,39 @@ TEST(ImageDescriptionTest, ValuesBecomeLittleEndianBytes) {
   EXPECT_EQ(klass.streams.at(3), stream);
 }
 
+// Lines put together from the description's own words in any order: each either parses or
+// is refused with a line number, nothing else.
+TEST(ImageDescriptionTest, ArbitraryLinesAreParsedOrRefusedWithALine) {
+  const char* words[] = {"source", "a", "b", "parent", "uid", "1", "0x10", "label", "\"x y\"", "\"", "class",
+                         "SRCCLASS_PHONEBOOKME", "capability", "256", "param", "stream", "u32", "words", "hex", "0f",
+                         "text", "wstring", "more", "file", "folder", "\\a\\b", "\\..", "ussd", "setting", "#",
+                         "70000", "-1", "0xFFFFFFFFF"};
+  std::uint32_t state = 99;
+  auto pick = [&] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8);
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const unsigned lines = pick() % 6 + 1;
+    for (unsigned line = 0; line < lines; ++line) {
+      const unsigned count = pick() % 6 + 1;
+      for (unsigned i = 0; i < count; ++i) {
+        text += words[pick() % (sizeof words / sizeof words[0])];
+        text += ' ';
+      }
+      text += '\n';
+    }
+    SImageDescription description;
+    std::string error;
+    const DWORD code = ParseImageDescription(text, "r", &description, &error);
+    if (code != 0) {
+      ASSERT_EQ(code, ERROR_INVALID_DATA);
+      ASSERT_EQ(error.rfind("r:", 0), 0u) << error;
+    }
+  }
+}
+
 class ImageToolTest : public ::testing::Test {
 protected:
   CTestPhones m_phones;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -253,6 +254,22 @@ TEST_F(LivePhoneTest, CallbackMayUnregisterAndCloseFromInside) {
   EXPECT_EQ(self.close, 0u);
   lock.unlock();
   ASSERT_EQ(Command(kCallCommandHangUp, u""), 0u);
+}
+
+TEST_F(LivePhoneTest, RemovingTheImageTellsWatchersAndLeavesOpenHandlesWorking) {
+  ASSERT_EQ(std::remove(m_imagePath.c_str()), 0);
+  {
+    std::unique_lock lock(m_watch.mutex);
+    ASSERT_TRUE(m_watch.changed.wait_for(lock, 3s, [&] {
+      return std::find(m_watch.events.begin(), m_watch.events.end(), VOR_EVENT_SOURCE_REMOVED) !=
+             m_watch.events.end();
+    }));
+  }
+  SCallRecord call;
+  EXPECT_EQ(ReadCall(m_handle, &call), 0u) << "an open handle keeps its image";
+  EXPECT_TRUE(m_phones.SourceIds().empty());
+  HSOURCE again = 0;
+  EXPECT_EQ(vorOpenSource(&again, m_phoneId), VOR_E_NO_SUCH_SOURCE);
 }
 
 TEST_F(LivePhoneTest, UssdRequestsAreAnsweredFromTheImage) {

@@ -154,14 +154,12 @@ TEST_F(StorageFaultTest, WriterKilledMidWriteLeavesASoundImageWithWholeContent) 
     std::unique_ptr<CPhoneImage> image;
     std::string message;
     ASSERT_EQ(CPhoneImage::Open(path, &image, &message), 0u) << message;
-    std::int64_t ok = 0;
     CSqliteStatement check;
     ASSERT_EQ(image->Db().Prepare("PRAGMA integrity_check", check), 0u);
     bool hasRow = false;
     ASSERT_EQ(check.Step(&hasRow), 0u);
     ASSERT_TRUE(hasRow);
     EXPECT_EQ(check.ColumnText(0), "ok");
-    (void)ok;
     std::vector<BYTE> stored;
     bool found = false;
     ASSERT_EQ(image->ReadStream(1, SRCCLASS_PHONEBOOKME, 0, stored, &found), 0u);
