@@ -14,7 +14,37 @@
 #include "platform/win/Sync.h"
 #include "platform/win/WinError.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define VOR_UI_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VOR_UI_TSAN 1
+#endif
+#endif
+#if defined(VOR_UI_TSAN)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
+
+// Qt hands an event to the receiving thread under a lock ThreadSanitizer cannot see (a futex),
+// so the hand-over is stated here: everything written before posting is visible to the
+// thread that receives the event.
+void AnnounceHandOver(const QEvent* event) {
+#if defined(VOR_UI_TSAN)
+  __tsan_release(const_cast<QEvent*>(event));
+#else
+  static_cast<void>(event);
+#endif
+}
+
+void TakeHandOver(const QEvent* event) {
+#if defined(VOR_UI_TSAN)
+  __tsan_acquire(const_cast<QEvent*>(event));
+#else
+  static_cast<void>(event);
+#endif
+}
 
 QEvent::Type PostedMessageType() {
   static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -44,6 +74,7 @@ public:
       : m_onWake(std::move(onWake)) {}
 
   bool event(QEvent* event) override {
+    TakeHandOver(event);
     if (event->type() == PostedMessageType()) {
       const auto* posted = static_cast<CPostedMessageEvent*>(event);
       DeliverPostedMessage(posted->m_window, posted->m_message, posted->m_wParam, posted->m_lParam);
@@ -117,7 +148,9 @@ bool CThreadQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   std::lock_guard lock(m_mutex);
   if (m_closed || m_receiver == nullptr) return false;
   // Under the lock: Close() deletes the receiver only after taking it.
-  QCoreApplication::postEvent(m_receiver, new CPostedMessageEvent(window, message, wParam, lParam));
+  auto* event = new CPostedMessageEvent(window, message, wParam, lParam);
+  AnnounceHandOver(event);
+  QCoreApplication::postEvent(m_receiver, event);
   return true;
 }
 
@@ -128,7 +161,9 @@ bool CThreadQueue::Enqueue(CSentCall* call) {
     m_sent.push_back(call);
     if (!m_wakePending) {
       m_wakePending = true;
-      QCoreApplication::postEvent(m_receiver, new QEvent(WakeType()), Qt::HighEventPriority);
+      auto* wake = new QEvent(WakeType());
+      AnnounceHandOver(wake);
+      QCoreApplication::postEvent(m_receiver, wake, Qt::HighEventPriority);
     }
   }
   SetEvent(m_wakeEvent);

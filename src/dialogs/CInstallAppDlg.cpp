@@ -1,5 +1,6 @@
 #include "src/dialogs/CInstallAppDlg.h"
 
+#include "platform/win/LastError.h"
 #include "src/core/Log.h"
 #include "suite/support/Support.h"
 #include "suite/uibase/CColorDlgBase.h"

@@ -27,6 +27,9 @@ public:
   // The installation's result once the dialog has ended with OK; 635 until it reports, or the
   // worker's 155 when it could not be started.
   DWORD GetResult() const { return m_result; }
+  // True while the transfer animation is loaded (it is optional: a missing file leaves the
+  // picture empty).
+  bool HasPicture() const { return m_picture.IsLoaded(); }
 
 protected:
   BOOL OnInitDialog() override;

@@ -3,9 +3,7 @@
 // the same item (the number that was called or that called), which it shows as its value.
 #pragma once
 
-#include "src/phonebook/CRawItemPart.h"
-
-class CNumberPart;
+#include "src/phonebook/CNumberPart.h"
 
 inline constexpr DWORD kNoTimestamp = 0xFFFFFFFFu;
 inline constexpr UINT IDS_PART_TIMESTAMP = 13048;

@@ -4,6 +4,8 @@
 
 #include "src/core/Log.h"
 #include "src/phonebook/CPhonebookItem.h"
+#include "platform/win/WinError.h"
+#include "src/phonebook/CNumberPart.h"
 #include "src/phonebook/CTimestampPart.h"
 #include "src/phonebook/IPhonebookFilter.h"
 #include "src/phonebook/PhonebookTypes.h"

@@ -5,6 +5,7 @@
 
 #include "platform/ui/CComboBox.h"
 #include "platform/win/ShellExecute.h"
+#include "platform/win/WinError.h"
 #include "suite/resources/Resources.h"
 #include "suite/support/EventLog.h"
 #include "suite/support/Support.h"

@@ -28,7 +28,7 @@ BOOL CPictureEx::Load(LPCWSTR path) {
   auto movie = std::make_unique<QMovie>(file);
   movie->setCacheMode(QMovie::CacheAll);
   // isValid only looks at the header; the first frame proves the data can be decoded.
-  if (!movie->isValid() || !movie->jumpToFrame(0)) {
+  if (!movie->isValid() || !movie->jumpToFrame(0) || movie->currentImage().isNull()) {
     basLogEvent(3, "Picture \"%s\" cannot be read", file.toUtf8().constData());
     return FALSE;
   }

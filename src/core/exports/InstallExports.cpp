@@ -3,13 +3,16 @@
 #include "src/core/exports/DialogEnd.h"
 #include "src/core/exports/ExportGuard.h"
 #include "src/core/exports/NarrowText.h"
+#include "src/dialogs/CInstallAppDlg.h"
 #include "suite/vormina/VorminaApi.h"
 #include "vorshell/vorShell.h"
 
 namespace {
 
 DWORD RunInstallDialog(HSOURCE source, SHELLINSTALLINFOW& info, HWND owner) {
-  return ReportMissingDialog("shellInstallAppW", "install");
+  CInstallAppDlg dialog(source, info, owner);
+  const INT_PTR end = dialog.DoModal();
+  return MapDialogEnd(end, dialog.GetResult(), VOR_E_DIALOG_FAILED);
 }
 
 }  // namespace

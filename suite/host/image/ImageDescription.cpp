@@ -52,6 +52,7 @@ constexpr SNamedId kNamedIds[] = {
     {"SRCPARAM_DISABLEDOPS", SRCPARAM_DISABLEDOPS},
     {"SRCPARAM_PERSTREAMFALLBACK", SRCPARAM_PERSTREAMFALLBACK},
     {"SRCPARAM_DEFAULTNUMBER", 0x01000009},
+    {"SRCPARAM_PROTOCOLS", 0xFFFF04B0},
 };
 
 // Splits a line into words; quoted words keep blanks, "" inside quotes is one quote.

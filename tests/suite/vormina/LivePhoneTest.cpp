@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <condition_variable>
@@ -314,6 +315,80 @@ TEST_F(LivePhoneTest, EveryOutboxCommitIsKeptAsSentAndShownByTheDump) {
   ASSERT_EQ(DumpImage(*image, dump), 0u);
   EXPECT_NE(dump.str().find("sent message 3 (class 0x02000001"), std::string::npos) << dump.str();
   EXPECT_NE(dump.str().find("): 0405"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The notification thread stops when the last source closes and starts again with the next
+// open; threads opening and closing at the same moment must neither hang nor lose it.
+TEST(NotificationThreadTest, OpeningAndClosingFromManyThreadsNeverHangs) {
+  CTestPhones phones;
+  phones.AddImage("busy", kTestPhoneDescription);
+  const DWORD id = phones.SourceIdByLabel(u"Test Phone");
+  ASSERT_NE(id, 0u);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 150; ++i) {
+        HSOURCE handle = 0;
+        if (vorOpenSource(&handle, id) != 0) {
+          ++failures;
+          continue;
+        }
+        if (t % 2 == 0) {
+          const DWORD registration = vorRegisterSourceNotification(
+              handle, 0, CAPABILITY_CALLS, SRCCLASS_CALLLIST, [](HSOURCE, DWORD, DWORD, void*, DWORD) -> DWORD { return 0; },
+              nullptr, u"stress");
+          if (registration == 0 || vorUnregisterSourceNotification(handle, registration) != 0) {
+            ++failures;
+          }
+        }
+        if (vorCloseSource(handle) != 0) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(failures.load(), 0);
+  // And the thread still works afterwards: a call is followed.
+  HSOURCE handle = 0;
+  ASSERT_EQ(vorOpenSource(&handle, id), 0u);
+  ASSERT_EQ(vorSelectClass(handle, CAPABILITY_CALLS, SRCCLASS_CALLLIST), 0u);
+  std::mutex mutex;
+  std::condition_variable seen;
+  int events = 0;
+  struct SContext {
+    std::mutex* mutex;
+    std::condition_variable* seen;
+    int* events;
+  } context{&mutex, &seen, &events};
+  const DWORD registration = vorRegisterSourceNotification(
+      handle, 0, CAPABILITY_CALLS, SRCCLASS_CALLLIST,
+      [](HSOURCE, DWORD, DWORD, void* raw, DWORD) -> DWORD {
+        auto* c = static_cast<SContext*>(raw);
+        std::lock_guard guard(*c->mutex);
+        ++*c->events;
+        c->seen->notify_all();
+        return 0;
+      },
+      &context, u"after");
+  ASSERT_NE(registration, 0u);
+  const std::vector<BYTE> dial = EncodeCallRecord(SCallRecord{0, kCallCommandDial, kTimeNotSet, kTimeNotSet, u"1"});
+  DWORD size = static_cast<DWORD>(dial.size());
+  ASSERT_EQ(vorWriteStream(handle, CAPABILITY_CALLS, 0, 0, dial.data(), &size), 0u);
+  ASSERT_EQ(vorWriteStream(handle, CAPABILITY_CALLS, 0, 0, nullptr, nullptr), 0u);
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(seen.wait_for(lock, 3s, [&] { return events > 0; }));
+  }
+  EXPECT_EQ(vorUnregisterSourceNotification(handle, registration), 0u);
+  EXPECT_EQ(vorCloseSource(handle), 0u);
 }
 
 }  // namespace
