@@ -1,8 +1,9 @@
 // Converting a classic phonebook of 100,000 items into contacts, the way the dial dialog's
 // number resolver does before it looks up names (target: under 300 ms).
 //
-// Counters: peak_MiB is the most heap the conversion held at once beyond what the classic
-// phonebook already used; allocs_per_contact counts the heap blocks made per contact. The
+// Counters (from one more build with the heap counted): peak_MiB is the most heap the
+// conversion held at once beyond what the classic phonebook already used; allocs_per_contact
+// counts the heap blocks made per contact. The
 // prototypes, the descriptions and the byte strings are shared, so a contact costs its own
 // object, its entries and their parts, and nothing else.
 #include <benchmark/benchmark.h>
@@ -22,10 +23,15 @@
 
 namespace {
 
-// Heap accounting: every block carries its size in front, so the live total is exact.
+// Heap accounting: every block carries its size in front, so the live total is exact. The
+// counts are kept only while g_tracking is set, so the timed runs pay for no bookkeeping.
+// The benchmark is single-threaded; the atomics only keep other threads' blocks harmless.
+std::atomic<bool> g_tracking{false};
 std::atomic<std::size_t> g_live{0};
 std::atomic<std::size_t> g_peak{0};
 std::atomic<std::size_t> g_blocks{0};
+
+constexpr std::size_t kUncounted = std::size_t{1} << (sizeof(std::size_t) * 8 - 1);
 
 void* Allocate(std::size_t size) {
   auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
@@ -33,11 +39,16 @@ void* Allocate(std::size_t size) {
     throw std::bad_alloc();
   }
   *block = size;
-  const std::size_t live = g_live.fetch_add(size) + size;
-  std::size_t peak = g_peak.load();
-  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+  if (g_tracking.load(std::memory_order_relaxed)) {
+    const std::size_t live = g_live.fetch_add(size, std::memory_order_relaxed) + size;
+    if (live > g_peak.load(std::memory_order_relaxed)) {
+      g_peak.store(live, std::memory_order_relaxed);
+    }
+    g_blocks.fetch_add(1, std::memory_order_relaxed);
+  } else {
+    // Marks a block made while nobody counted, so its release is not counted either.
+    *block |= kUncounted;
   }
-  g_blocks.fetch_add(1);
   return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
 }
 
@@ -46,7 +57,9 @@ void Deallocate(void* pointer) {
     return;
   }
   auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(pointer) - sizeof(std::max_align_t));
-  g_live.fetch_sub(*block);
+  if ((*block & kUncounted) == 0) {
+    g_live.fetch_sub(*block, std::memory_order_relaxed);
+  }
   std::free(block);
 }
 
@@ -84,17 +97,30 @@ std::unique_ptr<CPhonebook> MakeClassicPhonebook() {
   return phonebook;
 }
 
+// One build with the heap counted: the most it held at once and the blocks it made.
+void CountOneBuild(const CPhonebook& classic, benchmark::State& state) {
+  auto phonebook = std::make_unique<newapi::CPhonebook>(0);
+  g_live.store(0);
+  g_peak.store(0);
+  g_blocks.store(0);
+  g_tracking.store(true);
+  const DWORD result = phonebook->Build(classic, false);
+  g_tracking.store(false);
+  const std::size_t contacts = phonebook->GetContacts().size();
+  if (result != 0 || contacts == 0) {
+    state.SkipWithError("Build failed");
+    return;
+  }
+  state.counters["contacts"] = static_cast<double>(contacts);
+  state.counters["peak_MiB"] = static_cast<double>(g_peak.load()) / (1024.0 * 1024.0);
+  state.counters["allocs_per_contact"] = static_cast<double>(g_blocks.load()) / static_cast<double>(contacts);
+}
+
 void BM_BuildContactsFromClassicPhonebook(benchmark::State& state) {
   const std::unique_ptr<CPhonebook> classic = MakeClassicPhonebook();
-  std::size_t peakBytes = 0;
-  std::size_t blocks = 0;
-  std::size_t contacts = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto phonebook = std::make_unique<newapi::CPhonebook>(0);
-    const std::size_t base = g_live.load();
-    g_peak.store(base);
-    const std::size_t blocksBefore = g_blocks.load();
     state.ResumeTiming();
 
     if (phonebook->Build(*classic, false) != 0) {
@@ -103,15 +129,10 @@ void BM_BuildContactsFromClassicPhonebook(benchmark::State& state) {
     }
 
     state.PauseTiming();
-    peakBytes = g_peak.load() - base;
-    blocks = g_blocks.load() - blocksBefore;
-    contacts = phonebook->GetContacts().size();
     phonebook.reset();
     state.ResumeTiming();
   }
-  state.counters["contacts"] = static_cast<double>(contacts);
-  state.counters["peak_MiB"] = static_cast<double>(peakBytes) / (1024.0 * 1024.0);
-  state.counters["allocs_per_contact"] = contacts != 0 ? static_cast<double>(blocks) / static_cast<double>(contacts) : 0;
+  CountOneBuild(*classic, state);
 }
 BENCHMARK(BM_BuildContactsFromClassicPhonebook)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -23,6 +23,10 @@ void SetEntryText(CEntry* entry, const std::u16string& text) {
 DWORD CContact::Fill(const CPhonebookItem& item, bool keepModified) {
   Clear();
   m_index = static_cast<INT>(item.GetIndex());
+  // One entry per name field and part, and the label: made once, not grown entry by entry.
+  const std::size_t entries = item.GetNameFields().size() + item.GetPartCount() + 1;
+  m_entries.reserve(entries);
+  m_entryGroups.reserve(entries);
 
   for (const auto& [type, text] : item.GetNameFields()) {
     if (PbnFormat(type) != PBN_FORMAT_TEXT) {

@@ -2,6 +2,7 @@
 #include "src/contacts/CPhonebook.h"
 
 #include <new>
+#include <vector>
 
 #include "platform/win/WinError.h"
 #include "src/phonebook/CPhonebook.h"
@@ -12,15 +13,18 @@ namespace newapi {
 DWORD CPhonebook::Build(const ::CPhonebook& classic, bool keepModified) {
   Clear();
   try {
-    // The class's own numbering: the keys of its stream map.
-    CClass::StreamMap streams;
-    classic.GetStreams(streams);
+    // A class keeps each stream under its stream id, so the id is the stream number.
+    std::vector<CClassStream*> streams;
+    if (const DWORD error = classic.GetSortedStreams(streams)) {
+      return error;
+    }
     const auto& contactDescription = m_description->GetContactDescription();
-    for (const auto& [streamNumber, stream] : streams) {
+    for (CClassStream* stream : streams) {
       const auto* item = dynamic_cast<const CPhonebookItem*>(stream);
       if (item == nullptr || item->IsEmpty()) {
         continue;
       }
+      const DWORD streamNumber = item->GetStreamId();
       CReferencedObjectPtr<CContact> contact = CContact::Create(contactDescription);
       (void)contact->Fill(*item, keepModified);
       const CContact* key = contact.Get();

@@ -16,6 +16,8 @@ const CHostCommand kCommands[] = {
      "sends a text as SMS through a phone", &RunSmsCommand, true},
     {"open", "FILE [--source ID] [--verb VERB] [--parameters TEXT] [--directory DIR] [--narrow]",
      "opens a phone's file (with --source) or a PC file in its application", &RunOpenCommand, true},
+    {"install", "FILE [--source ID] [--values V1,V2,V3,V4] [--narrow]", "installs an application file onto a phone",
+     &RunInstallCommand, true},
     {"contacts", "[--source ID] [--single] [--emails] [--notes] [--numbers] [--pick TEXT ...] [--length N]",
      "picks numbers, e-mail addresses or notes from the phonebooks", &RunContactsCommand, true},
     {"browse",

@@ -8,6 +8,7 @@ int RunInitFreeCommand(CHostContext& context, int argc, char** argv);
 int RunDialCommand(CHostContext& context, int argc, char** argv);
 int RunSmsCommand(CHostContext& context, int argc, char** argv);
 int RunOpenCommand(CHostContext& context, int argc, char** argv);
+int RunInstallCommand(CHostContext& context, int argc, char** argv);
 int RunContactsCommand(CHostContext& context, int argc, char** argv);
 int RunBrowseCommand(CHostContext& context, int argc, char** argv);
 int RunImageToolCommand(CHostContext& context, int argc, char** argv);

@@ -27,24 +27,34 @@ private:
   HSOURCE m_handle = 0;
 };
 
-// Without --source the application goes to the first source that has a file system, the way
-// a user with one phone expects; 0 when there is none.
-DWORD FirstSourceWithFileSystem() {
+// Without --source the application goes to the first phone with a file system, the way a
+// user with one phone expects; a stored backup (unique id types 0 and 7) only when there is no
+// phone. 0 when no source has a file system.
+DWORD DefaultInstallTarget() {
   std::vector<DWORD> sourceIds;
   if (g_SourceStorage.EnumSources(sourceIds, 0xFFFFFFFFu) != 0) {
     return 0;
   }
+  DWORD backup = 0;
   for (const DWORD sourceId : sourceIds) {
     CInstallTarget target;
     if (target.Open(sourceId) != 0) {
       continue;
     }
     DWORD supported = 0;
-    if (vorTestCapability(target.Get(), CAPABILITY_FILESYSTEM, &supported) == 0 && supported != 0) {
+    if (vorTestCapability(target.Get(), CAPABILITY_FILESYSTEM, &supported) != 0 || supported == 0) {
+      continue;
+    }
+    const CSource* object = vorGetSourceObject(target.Get());
+    const BYTE type = object != nullptr ? object->GetUniqueId().type : 0;
+    if (type != 0 && type != 7) {
       return sourceId;
     }
+    if (backup == 0) {
+      backup = sourceId;
+    }
   }
-  return 0;
+  return backup;
 }
 
 // "--values 1,2,3,4": the four numbers passed through to the file-system library.
@@ -87,7 +97,7 @@ int RunInstallCommand(CHostContext& context, int argc, char** argv) {
   const std::string file = line.Words().front();
 
   return WithStartedModule(context, [&] {
-    const DWORD id = line.Has("source") ? sourceId : FirstSourceWithFileSystem();
+    const DWORD id = line.Has("source") ? sourceId : DefaultInstallTarget();
     if (id == 0) {
       context.err << "vorshell install: no phone with a file system; give --source\n";
       PrintResult(context, ERROR_FILE_NOT_FOUND);
