@@ -24,7 +24,10 @@
 
 // Live heap bytes of this program (usable sizes, so allocator rounding counts) and the number
 // of allocations made, for the memory figures.
+// Counting is switched on only while the memory figures are taken, so the timed runs pay
+// nothing for it.
 namespace {
+std::atomic<bool> g_counting{false};
 std::atomic<long long> g_liveBytes{0};
 std::atomic<long long> g_allocations{0};
 }  // namespace
@@ -34,8 +37,10 @@ void* operator new(std::size_t size) {
   if (block == nullptr) {
     throw std::bad_alloc();
   }
-  g_liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (g_counting.load(std::memory_order_relaxed)) {
+    g_liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+  }
   return block;
 }
 void* operator new[](std::size_t size) { return operator new(size); }
@@ -49,9 +54,14 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   return operator new(size, std::nothrow);
 }
+// Blocks freed while counting were all allocated while counting (the figures only take
+// items made and kept inside that window).
 void operator delete(void* block) noexcept {
   if (block != nullptr) {
-    g_liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
+    if (g_counting.load(std::memory_order_relaxed)) {
+      g_liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
+      g_allocations.fetch_sub(1, std::memory_order_relaxed);
+    }
     std::free(block);
   }
 }
@@ -217,18 +227,20 @@ void BM_MemcpyWhole(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyWhole)->Unit(benchmark::kMillisecond);
 
-// Heap held by the decoded items (usable sizes of every block) against their stream bytes.
+// Heap held by the decoded items against their stream bytes: the usable size of every live
+// block plus the allocator's 8-byte header per block.
 void BM_MemoryPerItem(benchmark::State& state) {
   const Streams& streams = Generated();
   CMemBuffer buffer;
   (void)buffer.Reserve(4096);  // the scratch buffer is shared, not part of an item
-  double bytesPerItem = 0;
-  double allocationsPerItem = 0;
+  double heldPerItem = 0;
+  double blocksPerItem = 0;
   for (auto _ : state) {
     std::vector<std::unique_ptr<CPhonebookItem>> items;
     items.reserve(kItems);
-    const long long bytesBefore = g_liveBytes.load();
-    const long long allocationsBefore = g_allocations.load();
+    g_liveBytes = 0;
+    g_allocations = 0;
+    g_counting = true;
     for (int n = 0; n < kItems; ++n) {
       const std::size_t start = streams.offsets[n];
       CInputMemStream input(streams.bytes.data() + start,
@@ -237,16 +249,16 @@ void BM_MemoryPerItem(benchmark::State& state) {
       (void)item->ProcessStream(input, buffer);
       items.push_back(std::move(item));
     }
-    // Each block costs its usable size plus the allocator's 8-byte header.
-    const long long allocations = g_allocations.load() - allocationsBefore;
-    bytesPerItem = static_cast<double>(g_liveBytes.load() - bytesBefore + 8 * allocations) / kItems;
-    allocationsPerItem = static_cast<double>(allocations) / kItems;
+    g_counting = false;
+    const long long blocks = g_allocations.load();
+    heldPerItem = static_cast<double>(g_liveBytes.load() + 8 * blocks) / kItems;
+    blocksPerItem = static_cast<double>(blocks) / kItems;
   }
   const double streamPerItem = static_cast<double>(streams.bytes.size()) / kItems;
   state.counters["stream_bytes"] = streamPerItem;
-  state.counters["heap_bytes"] = bytesPerItem;
-  state.counters["allocations"] = allocationsPerItem;
-  state.counters["heap_per_stream_byte"] = bytesPerItem / streamPerItem;
+  state.counters["held_bytes"] = heldPerItem;
+  state.counters["live_blocks"] = blocksPerItem;
+  state.counters["held_per_stream_byte"] = heldPerItem / streamPerItem;
 }
 BENCHMARK(BM_MemoryPerItem)->Unit(benchmark::kMillisecond)->Iterations(3);
 

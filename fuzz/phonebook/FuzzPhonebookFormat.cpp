@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       WORD limit = 0;
       const DWORD code = fresh.MapType(type, &target, &limit, table);
       FUZZ_CHECK(code == 0 || code == ERROR_INSUFFICIENT_BUFFER);
-      if (code == 0 && first.IsEmpty()) {
+      // (A target of 0x0001 means "drop", so type 0x0001 itself reads as dropped from the table.)
+      if (code == 0 && first.IsEmpty() && type != PBN_TYPE_EMPTY) {
         FUZZ_CHECK(target == type && limit == kUnknownTypeLimit);
       }
       if (code == 0 && target != PBN_TYPE_EMPTY && !first.IsEmpty() && PbnFormat(type) != PBN_FORMAT_EXTRA) {

@@ -38,6 +38,13 @@ public:
 
   std::u16string Text() const override { return m_combo ? m_combo->currentText().toStdU16String() : std::u16string(); }
 
+  // On Windows a combo box's height covers its open list too; here the list opens by itself.
+  QRect FitGeometry(const QRect& requested) const override {
+    if (!m_combo) return requested;
+    const int natural = m_combo->sizeHint().height();
+    return requested.height() > natural ? QRect(requested.topLeft(), QSize(requested.width(), natural)) : requested;
+  }
+
   void SetText(const std::u16string& text) override {
     if (!m_combo) return;
     const QString value = QString::fromStdU16String(text);

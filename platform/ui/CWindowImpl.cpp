@@ -1,6 +1,7 @@
 #include "platform/ui/CWindowImpl.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QTimer>
@@ -80,7 +81,8 @@ CWindowImpl::~CWindowImpl() {
   // The last reference may go on any thread; only Qt objects of our own thread are touched.
   if (m_queue && m_queue->IsCurrentThread()) {
     DropTimers();
-    if (m_widget && m_ownsWidget) delete m_widget.data();
+    // Widgets cannot outlive the application; one left over at exit is left alone.
+    if (m_widget && m_ownsWidget && QCoreApplication::instance() != nullptr) delete m_widget.data();
   }
 }
 
@@ -318,7 +320,7 @@ void CWindowImpl::Destroy() {
     });
   }
 
-  if (QWidget* widget = m_widget.data()) {
+  if (QWidget* widget = m_widget.data(); widget != nullptr && QCoreApplication::instance() != nullptr) {
     widget->setProperty(kHandleProperty, QVariant());
     if (m_ownsWidget) {
       widget->hide();

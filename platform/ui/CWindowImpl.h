@@ -77,6 +77,11 @@ public:
 
   HFONT Font() const { return m_font; }
 
+  // The rectangle a child control really takes when asked for `requested` (parent client
+  // coordinates). A combo box, whose Windows height includes its drop-down list, keeps the
+  // height of its edit field.
+  virtual QRect FitGeometry(const QRect& requested) const { return requested; }
+
 protected:
   // Called by Destroy after the handle is gone, before the widget is deleted.
   virtual void OnDestroyed() {}

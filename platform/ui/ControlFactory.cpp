@@ -52,7 +52,7 @@ DWORD vorCreateControl(HWND parent, const ControlTemplate& control, HWND* create
     const std::shared_ptr<CWindowImpl> impl = MakeImpl(parentWidget, control);
     if (!impl) return ERROR_INVALID_PARAMETER;
     QWidget* widget = impl->Widget();
-    widget->setGeometry(control.x, control.y, control.cx, control.cy);
+    widget->setGeometry(impl->FitGeometry(QRect(control.x, control.y, control.cx, control.cy)));
     if ((control.style & CTL_DISABLED) != 0) widget->setEnabled(false);
     if ((control.style & CTL_HIDDEN) != 0) widget->hide();
     // A child made after its parent was shown stays hidden until asked for otherwise.

@@ -243,7 +243,10 @@ BOOL GetClientRect(HWND window, RECT* rect) {
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
   if (width < 0 || height < 0) return FALSE;
-  return static_cast<BOOL>(WithWidget(window, FALSE, [&](QWidget& widget) -> LRESULT {
+  return static_cast<BOOL>(CallOnWindowThread(window, [&](CWindowImpl& impl) -> LRESULT {
+    QWidget* target = impl.Widget();
+    if (target == nullptr) return FALSE;
+    QWidget& widget = *target;
     if (widget.isWindow()) {
       // The rectangle is the outer frame, as GetWindowRect gives it.
       const QRect frame = widget.frameGeometry();
@@ -252,11 +255,11 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
       widget.move(x, y);
       widget.resize(std::max(0, width - frameWidth), std::max(0, height - frameHeight));
     } else {
-      widget.setGeometry(x, y, width, height);
+      widget.setGeometry(impl.FitGeometry(QRect(x, y, width, height)));
     }
     if (repaint) widget.update();
     return TRUE;
-  }));
+  }, FALSE));
 }
 
 BOOL ScreenToClient(HWND window, POINT* point) {

@@ -47,13 +47,14 @@ CEntry* CContact::AddEntry(WORD type) {
 CEntry* CContact::CreateEntryFromGroup(WORD type) {
   for (std::size_t g = 0; g < m_description->GetGroupCount(); ++g) {
     const auto& group = m_description->GetGroup(g);
-    if (!group || !group->HasPrototype(type)) {
+    const CEntryPart* prototype = group ? group->GetPrototype(type) : nullptr;
+    if (prototype == nullptr) {
       continue;
     }
     if (group->GetCountLimit() <= m_groupCounts[g]) {
       continue;
     }
-    auto entry = std::make_unique<CEntry>(group, type);
+    auto entry = std::make_unique<CEntry>(group, type, prototype);
     CEntry* added = Append(std::move(entry), static_cast<INT>(g));
     ++m_groupCounts[g];
     return added;

@@ -24,6 +24,8 @@ public:
   // A clone of the group's prototype for the type; without one the entry has no part and the
   // type PBN_TYPE_EMPTY.
   CEntry(CGroupPtr group, WORD type);
+  // As above with the group's prototype for the type already looked up (null for none).
+  CEntry(CGroupPtr group, WORD type, const CEntryPart* prototype);
   CEntry(const CEntry&) = delete;
   CEntry& operator=(const CEntry&) = delete;
 

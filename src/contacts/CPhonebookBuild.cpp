@@ -27,12 +27,21 @@ DWORD CPhonebook::Build(const ::CPhonebook& classic, bool keepModified) {
       const DWORD streamNumber = item->GetStreamId();
       CReferencedObjectPtr<CContact> contact = CContact::Create(contactDescription);
       (void)contact->Fill(*item, keepModified);
+      if (!m_contacts.empty() && m_contacts.rbegin()->first >= streamNumber) {
+        // Only a class whose streams were renumbered by hand gets here: a stream number met
+        // twice keeps the later item, as the class's own map would.
+        if (const auto old = m_contacts.find(streamNumber); old != m_contacts.end()) {
+          m_streamNumbers.erase(old->second.Get());
+          m_contacts.erase(old);
+        }
+      }
       const CContact* key = contact.Get();
       // Both maps or neither: the reverse entry is made first and taken back when the
-      // forward one cannot be.
+      // forward one cannot be. Stream numbers come in ascending order, so each contact goes
+      // to the end of the map (the hint makes that constant time).
       const auto reverse = m_streamNumbers.emplace(key, streamNumber).first;
       try {
-        m_contacts.insert_or_assign(streamNumber, std::move(contact));
+        m_contacts.emplace_hint(m_contacts.end(), streamNumber, std::move(contact));
       } catch (...) {
         m_streamNumbers.erase(reverse);
         throw;

@@ -27,6 +27,7 @@ public:
     WORD usage = 0;
     // Type -> character limit, ascending by type.
     std::map<WORD, WORD> limits;
+    bool operator==(const Section&) const = default;
   };
 
   // Replaces the content with the sections of a PBNFORMAT2 value. Never fails on content: a

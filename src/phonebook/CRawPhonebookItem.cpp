@@ -129,13 +129,45 @@ DWORD CRawPhonebookItem::SetNameField(WORD type, std::u16string_view text) {
     } else if (exists) {
       found->second.assign(text);
     } else {
-      m_names.emplace(found, type, std::u16string(text));
+      InsertNameField(found, type, std::u16string(text));
     }
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }
   CClassStream::SetModified(true);
   return 0;
+}
+
+DWORD CRawPhonebookItem::TakeNameField(WORD type, std::u16string&& text) {
+  auto found = std::lower_bound(m_names.begin(), m_names.end(), type,
+                                [](const auto& field, WORD t) { return field.first < t; });
+  const bool exists = found != m_names.end() && found->first == type;
+  if (exists ? found->second == text : text.empty()) {
+    return 0;
+  }
+  try {
+    if (text.empty()) {
+      m_names.erase(found);
+    } else if (exists) {
+      found->second = std::move(text);
+    } else {
+      InsertNameField(found, type, std::move(text));
+    }
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  CClassStream::SetModified(true);
+  return 0;
+}
+
+void CRawPhonebookItem::InsertNameField(NameFields::iterator where, WORD type, std::u16string&& text) {
+  // Most entries have a first and a last name: room for both at once.
+  if (m_names.capacity() == 0) {
+    const auto offset = where - m_names.begin();
+    m_names.reserve(2);
+    where = m_names.begin() + offset;
+  }
+  m_names.emplace(where, type, std::move(text));
 }
 
 CRawItemPart* CRawPhonebookItem::FindPart(WORD type) const {
@@ -149,6 +181,10 @@ CRawItemPart* CRawPhonebookItem::FindPart(WORD type) const {
 
 CRawItemPart* CRawPhonebookItem::Append(std::unique_ptr<CRawItemPart> part) {
   try {
+    // Entries hold a few parts; growing one by one would allocate three times for four.
+    if (m_parts.capacity() == 0) {
+      m_parts.reserve(4);
+    }
     m_parts.push_back(std::move(part));
     return m_parts.back().get();
   } catch (const std::bad_alloc&) {

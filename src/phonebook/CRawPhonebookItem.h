@@ -174,33 +174,37 @@ private:
     Flow flow = Flow::kContinue;
   };
 
+  // The item's bytes are read whole first and decoded in place (see the decoder).
+  struct ByteCursor;
   [[nodiscard]] DWORD Decode(CInputStream& input, CMemBuffer& buffer);
-  [[nodiscard]] RecordResult DecodeChunk(CInputStream& input, WORD type, DWORD length,
-                                         CMemBuffer& buffer, DecodeState& state);
-  [[nodiscard]] RecordResult DecodeRecord(CInputStream& input, WORD type, DWORD length,
-                                          CMemBuffer& buffer, DecodeState& state);
-  [[nodiscard]] RecordResult DecodeNumber(CInputStream& input, WORD type, DWORD length,
-                                          CMemBuffer& buffer, DecodeState& state, bool mark);
-  [[nodiscard]] RecordResult DecodeText(CInputStream& input, WORD type, DWORD length,
-                                        CMemBuffer& buffer, bool mark);
-  [[nodiscard]] RecordResult DecodeTimestamp(CInputStream& input, WORD type, DWORD length,
+  [[nodiscard]] DWORD DecodeBytes(ByteCursor& input, DecodeState& state);
+  [[nodiscard]] RecordResult DecodeChunk(ByteCursor& input, WORD type, DWORD length,
+                                         DecodeState& state);
+  [[nodiscard]] RecordResult DecodeRecord(ByteCursor& input, WORD type, DWORD length,
+                                          DecodeState& state);
+  [[nodiscard]] RecordResult DecodeNumber(ByteCursor& input, WORD type, DWORD length,
+                                          DecodeState& state, bool mark);
+  [[nodiscard]] RecordResult DecodeText(ByteCursor& input, WORD type, DWORD length, bool mark);
+  [[nodiscard]] RecordResult DecodeTimestamp(ByteCursor& input, WORD type, DWORD length,
                                              DecodeState& state);
-  [[nodiscard]] RecordResult DecodeFileTime(CInputStream& input, WORD type, DWORD length);
-  [[nodiscard]] RecordResult DecodeAddress(CInputStream& input, WORD type, CMemBuffer& buffer);
-  [[nodiscard]] RecordResult DecodePicture(CInputStream& input, WORD type, CMemBuffer& buffer);
-  [[nodiscard]] RecordResult DecodeExtra(CInputStream& input, WORD type, DWORD length,
-                                         CMemBuffer& buffer, DecodeState& state);
-  [[nodiscard]] RecordResult DecodeBLOB(CInputStream& input, WORD type, DWORD length,
-                                        CMemBuffer& buffer);
-  [[nodiscard]] RecordResult DecodeAccount(CInputStream& input, CMemBuffer& buffer);
+  [[nodiscard]] RecordResult DecodeFileTime(ByteCursor& input, WORD type, DWORD length);
+  [[nodiscard]] RecordResult DecodeAddress(ByteCursor& input, WORD type, DecodeState& state);
+  [[nodiscard]] RecordResult DecodePicture(ByteCursor& input, WORD type, DecodeState& state);
+  [[nodiscard]] RecordResult DecodeExtra(ByteCursor& input, WORD type, DWORD length,
+                                         DecodeState& state);
+  [[nodiscard]] RecordResult DecodeBLOB(ByteCursor& input, WORD type, DWORD length);
+  [[nodiscard]] RecordResult DecodeAccount(ByteCursor& input);
   // Skips `count` bytes that the record's value did not use.
-  [[nodiscard]] RecordResult SkipRest(CInputStream& input, DWORD count, DWORD code);
+  [[nodiscard]] RecordResult SkipRest(ByteCursor& input, DWORD count, DWORD code);
 
   [[nodiscard]] DWORD Encode(COutputStream& output) const;
   [[nodiscard]] DWORD EncodeNameFields(COutputStream& output) const;
   [[nodiscard]] DWORD EncodeSyncId(COutputStream& output) const;
 
   CRawItemPart* Append(std::unique_ptr<CRawItemPart> part);
+  // SetNameField for a name type, taking the text over.
+  [[nodiscard]] DWORD TakeNameField(WORD type, std::u16string&& text);
+  void InsertNameField(NameFields::iterator where, WORD type, std::u16string&& text);
   void UnbindTimestampsOf(const CRawItemPart* number);
   [[nodiscard]] DWORD CopyPart(const CRawItemPart& source, const CNumberPart*& lastNumber);
 

@@ -30,6 +30,12 @@ std::int64_t NowSeconds() {
   return WallClockMs() / 1000;
 }
 
+// Reads name, attributes, length(data) and modified from four columns starting at first.
+SFileEntry EntryAt(const CSqliteStatement& row, int first) {
+  return SFileEntry{ImageTextToWide(row.ColumnText(first)), static_cast<DWORD>(row.ColumnInt(first + 1)),
+                    static_cast<std::uint64_t>(row.ColumnInt(first + 2)), row.ColumnInt(first + 3)};
+}
+
 }  // namespace
 
 DWORD CImageFiles::StatLocked(const CDevicePath& path, SFileEntry* entry, bool* found) {
@@ -51,10 +57,7 @@ DWORD CImageFiles::StatLocked(const CDevicePath& path, SFileEntry* entry, bool* 
   }
   *found = hasRow;
   if (hasRow) {
-    entry->name = ImageTextToWide(query.ColumnText(0));
-    entry->attributes = static_cast<DWORD>(query.ColumnInt(1));
-    entry->size = static_cast<std::uint64_t>(query.ColumnInt(2));
-    entry->modified = query.ColumnInt(3);
+    *entry = EntryAt(query, 0);
   }
   return 0;
 }
@@ -74,6 +77,10 @@ DWORD CImageFiles::CheckParentLocked(const CDevicePath& path) {
     return ERROR_PATH_NOT_FOUND;
   }
   return 0;
+}
+
+DWORD CImageFiles::MissingLocked(const CDevicePath& path) {
+  return CheckParentLocked(path) != 0 ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
 }
 
 DWORD CImageFiles::List(const CDevicePath& folder, const std::u16string& pattern, std::vector<SFileEntry>& entries) {
@@ -96,20 +103,13 @@ DWORD CImageFiles::List(const CDevicePath& folder, const std::u16string& pattern
   }
   (void)query.BindInt(1, m_source);
   (void)query.BindText(2, folder.ToImageText());
-  for (;;) {
-    bool hasRow = false;
-    if (const DWORD code = query.Step(&hasRow)) {
-      return code;
-    }
-    if (!hasRow) {
-      return 0;
-    }
-    SFileEntry entry{ImageTextToWide(query.ColumnText(0)), static_cast<DWORD>(query.ColumnInt(1)),
-                     static_cast<std::uint64_t>(query.ColumnInt(2)), query.ColumnInt(3)};
+  return query.ForEachRow([&](const CSqliteStatement& row) -> DWORD {
+    SFileEntry entry = EntryAt(row, 0);
     if (MatchesPattern(entry.name, pattern)) {
       entries.push_back(std::move(entry));
     }
-  }
+    return 0;
+  });
 }
 
 DWORD CImageFiles::Read(const CDevicePath& path, std::vector<BYTE>& data) {
@@ -126,7 +126,7 @@ DWORD CImageFiles::Read(const CDevicePath& path, std::vector<BYTE>& data) {
     return code;
   }
   if (!hasRow) {
-    return CheckParentLocked(path) != 0 ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+    return MissingLocked(path);
   }
   if ((query.ColumnInt(0) & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return ERROR_ACCESS_DENIED;
@@ -136,9 +136,18 @@ DWORD CImageFiles::Read(const CDevicePath& path, std::vector<BYTE>& data) {
 }
 
 DWORD CImageFiles::Write(const CDevicePath& path, const std::vector<BYTE>& data) {
+  return Create(path, &data);
+}
+
+DWORD CImageFiles::CreateFolder(const CDevicePath& path) {
+  return Create(path, nullptr);
+}
+
+DWORD CImageFiles::Create(const CDevicePath& path, const std::vector<BYTE>* data) {
+  const bool folder = data == nullptr;
   std::lock_guard guard(m_image.Lock());
   if (path.IsRoot()) {
-    return ERROR_ACCESS_DENIED;
+    return folder ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED;
   }
   CSqliteTransaction transaction(m_image.Db());
   if (const DWORD code = transaction.Begin()) {
@@ -152,9 +161,14 @@ DWORD CImageFiles::Write(const CDevicePath& path, const std::vector<BYTE>& data)
   if (const DWORD code = StatLocked(path, &existing, &found)) {
     return code;
   }
+  if (found && folder) {
+    return ERROR_ALREADY_EXISTS;
+  }
   if (found && existing.IsFolder()) {
     return ERROR_ACCESS_DENIED;
   }
+  // A file that exists keeps its row, name spelling and attributes; only its content and time
+  // change. A folder never gets here when it exists.
   CSqliteStatement statement;
   if (const DWORD code = m_image.Db().Prepare(
           "INSERT INTO files(source, path, parent, name, attributes, data, modified) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) "
@@ -166,53 +180,13 @@ DWORD CImageFiles::Write(const CDevicePath& path, const std::vector<BYTE>& data)
   (void)statement.BindText(2, path.ToImageText());
   (void)statement.BindText(3, path.Parent().ToImageText());
   (void)statement.BindText(4, WideToImageText(path.Name()));
-  (void)statement.BindInt(5, FILE_ATTRIBUTE_ARCHIVE);
-  if (const DWORD code = statement.BindBlob(6, data.data(), data.size())) {
+  (void)statement.BindInt(5, folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE);
+  if (folder) {
+    (void)statement.BindNull(6);
+  } else if (const DWORD code = statement.BindBlob(6, data->data(), data->size())) {
     return code;
   }
   (void)statement.BindInt(7, NowSeconds());
-  if (const DWORD code = statement.Run()) {
-    return code;
-  }
-  if (const DWORD code = transaction.Commit()) {
-    return code;
-  }
-  m_image.BumpGeneration();
-  return 0;
-}
-
-DWORD CImageFiles::CreateFolder(const CDevicePath& path) {
-  std::lock_guard guard(m_image.Lock());
-  if (path.IsRoot()) {
-    return ERROR_ALREADY_EXISTS;
-  }
-  CSqliteTransaction transaction(m_image.Db());
-  if (const DWORD code = transaction.Begin()) {
-    return code;
-  }
-  if (const DWORD code = CheckParentLocked(path)) {
-    return code;
-  }
-  SFileEntry existing;
-  bool found = false;
-  if (const DWORD code = StatLocked(path, &existing, &found)) {
-    return code;
-  }
-  if (found) {
-    return ERROR_ALREADY_EXISTS;
-  }
-  CSqliteStatement statement;
-  if (const DWORD code = m_image.Db().Prepare(
-          "INSERT INTO files(source, path, parent, name, attributes, data, modified) VALUES(?1, ?2, ?3, ?4, ?5, NULL, ?6)",
-          statement)) {
-    return code;
-  }
-  (void)statement.BindInt(1, m_source);
-  (void)statement.BindText(2, path.ToImageText());
-  (void)statement.BindText(3, path.Parent().ToImageText());
-  (void)statement.BindText(4, WideToImageText(path.Name()));
-  (void)statement.BindInt(5, FILE_ATTRIBUTE_DIRECTORY);
-  (void)statement.BindInt(6, NowSeconds());
   if (const DWORD code = statement.Run()) {
     return code;
   }
@@ -231,7 +205,7 @@ DWORD CImageFiles::DeleteFile(const CDevicePath& path) {
     return code;
   }
   if (!found) {
-    return CheckParentLocked(path) != 0 ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+    return MissingLocked(path);
   }
   if (existing.IsFolder()) {
     return ERROR_ACCESS_DENIED;
@@ -261,17 +235,11 @@ DWORD CImageFiles::SubtreeLocked(const CDevicePath& path, std::vector<SRow>& row
   (void)query.BindInt(1, m_source);
   (void)query.BindText(2, text);
   (void)query.BindText(3, EscapeLike(text) + "\\%");
-  for (;;) {
-    bool hasRow = false;
-    if (const DWORD code = query.Step(&hasRow)) {
-      return code;
-    }
-    if (!hasRow) {
-      return 0;
-    }
-    rows.push_back(SRow{query.ColumnText(0), query.ColumnText(1), query.ColumnText(2), query.ColumnInt(3),
-                        query.ColumnBlobCopy(4), !query.ColumnIsNull(4), query.ColumnInt(5)});
-  }
+  return query.ForEachRow([&](const CSqliteStatement& row) -> DWORD {
+    rows.push_back(SRow{row.ColumnText(0), row.ColumnText(1), row.ColumnText(2), row.ColumnInt(3),
+                        row.ColumnBlobCopy(4), !row.ColumnIsNull(4), row.ColumnInt(5)});
+    return 0;
+  });
 }
 
 DWORD CImageFiles::Move(const CDevicePath& from, CImageFiles& target, const CDevicePath& to) {
@@ -305,7 +273,7 @@ DWORD CImageFiles::Move(const CDevicePath& from, CImageFiles& target, const CDev
     return code;
   }
   if (!found) {
-    return CheckParentLocked(from) != 0 ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+    return MissingLocked(from);
   }
   if (const DWORD code = target.CheckParentLocked(to)) {
     return code;
@@ -442,16 +410,8 @@ DWORD CImageFiles::ListAll(std::vector<std::pair<std::u16string, SFileEntry>>& e
     return code;
   }
   (void)query.BindInt(1, m_source);
-  for (;;) {
-    bool hasRow = false;
-    if (const DWORD code = query.Step(&hasRow)) {
-      return code;
-    }
-    if (!hasRow) {
-      return 0;
-    }
-    entries.emplace_back(ImageTextToWide(query.ColumnText(0)),
-                         SFileEntry{ImageTextToWide(query.ColumnText(1)), static_cast<DWORD>(query.ColumnInt(2)),
-                                    static_cast<std::uint64_t>(query.ColumnInt(3)), query.ColumnInt(4)});
-  }
+  return query.ForEachRow([&](const CSqliteStatement& row) -> DWORD {
+    entries.emplace_back(ImageTextToWide(row.ColumnText(0)), EntryAt(row, 1));
+    return 0;
+  });
 }

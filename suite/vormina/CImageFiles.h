@@ -51,7 +51,12 @@ private:
     std::int64_t modified;
   };
   [[nodiscard]] DWORD StatLocked(const CDevicePath& path, SFileEntry* entry, bool* found);
+  // A file when data is set, else a folder.
+  [[nodiscard]] DWORD Create(const CDevicePath& path, const std::vector<BYTE>* data);
   [[nodiscard]] DWORD CheckParentLocked(const CDevicePath& path);
+  // The code for a path that is not there: ERROR_PATH_NOT_FOUND without its folder, else
+  // ERROR_FILE_NOT_FOUND.
+  [[nodiscard]] DWORD MissingLocked(const CDevicePath& path);
   [[nodiscard]] DWORD SubtreeLocked(const CDevicePath& path, std::vector<SRow>& rows);
 
   CPhoneImage& m_image;

@@ -120,26 +120,22 @@ DWORD CPhoneImage::LoadSources(std::vector<SImageSourceInfo>& sources) {
           query)) {
     return code;
   }
-  bool hasRow = false;
-  for (;;) {
-    if (const DWORD code = query.Step(&hasRow)) {
-      return code;
-    }
-    if (!hasRow) {
-      break;
-    }
-    SImageSourceInfo info;
-    info.rowId = query.ColumnInt(0);
-    info.key = query.ColumnText(1);
-    info.parentRowId = query.ColumnInt(2);
-    info.uniqueId.type = static_cast<BYTE>(query.ColumnInt(3));
-    info.uniqueId.value = static_cast<DWORD>(query.ColumnInt(4));
-    info.uniqueId.data = query.ColumnBlobCopy(5);
-    info.label = ImageTextToWide(query.ColumnText(6));
-    info.state = static_cast<DWORD>(query.ColumnInt(7));
-    info.platform = static_cast<DWORD>(query.ColumnInt(8));
-    info.status = static_cast<DWORD>(query.ColumnInt(9));
-    sources.push_back(std::move(info));
+  if (const DWORD code = query.ForEachRow([&](const CSqliteStatement& row) -> DWORD {
+        SImageSourceInfo info;
+        info.rowId = row.ColumnInt(0);
+        info.key = row.ColumnText(1);
+        info.parentRowId = row.ColumnInt(2);
+        info.uniqueId.type = static_cast<BYTE>(row.ColumnInt(3));
+        info.uniqueId.value = static_cast<DWORD>(row.ColumnInt(4));
+        info.uniqueId.data = row.ColumnBlobCopy(5);
+        info.label = ImageTextToWide(row.ColumnText(6));
+        info.state = static_cast<DWORD>(row.ColumnInt(7));
+        info.platform = static_cast<DWORD>(row.ColumnInt(8));
+        info.status = static_cast<DWORD>(row.ColumnInt(9));
+        sources.push_back(std::move(info));
+        return 0;
+      })) {
+    return code;
   }
   CSqliteStatement capabilities;
   CSqliteStatement classes;
@@ -151,25 +147,19 @@ DWORD CPhoneImage::LoadSources(std::vector<SImageSourceInfo>& sources) {
   }
   for (SImageSourceInfo& info : sources) {
     (void)capabilities.BindInt(1, info.rowId);
-    for (;;) {
-      if (const DWORD code = capabilities.Step(&hasRow)) {
-        return code;
-      }
-      if (!hasRow) {
-        break;
-      }
-      info.capabilities[static_cast<DWORD>(capabilities.ColumnInt(0))] = static_cast<DWORD>(capabilities.ColumnInt(1));
+    if (const DWORD code = capabilities.ForEachRow([&](const CSqliteStatement& row) -> DWORD {
+          info.capabilities[static_cast<DWORD>(row.ColumnInt(0))] = static_cast<DWORD>(row.ColumnInt(1));
+          return 0;
+        })) {
+      return code;
     }
     capabilities.Reset();
     (void)classes.BindInt(1, info.rowId);
-    for (;;) {
-      if (const DWORD code = classes.Step(&hasRow)) {
-        return code;
-      }
-      if (!hasRow) {
-        break;
-      }
-      info.classes.push_back(static_cast<DWORD>(classes.ColumnInt(0)));
+    if (const DWORD code = classes.ForEachRow([&](const CSqliteStatement& row) -> DWORD {
+          info.classes.push_back(static_cast<DWORD>(row.ColumnInt(0)));
+          return 0;
+        })) {
+      return code;
     }
     classes.Reset();
   }
@@ -200,17 +190,22 @@ DWORD CPhoneImage::GetParam(std::int64_t source, std::int64_t classId, DWORD par
 
 DWORD CPhoneImage::SetParam(std::int64_t source, std::int64_t classId, DWORD param, const void* data,
                             std::size_t size) {
+  return UpsertBlob(
+      "INSERT INTO params(source, class, param, value) VALUES(?1, ?2, ?3, ?4) "
+      "ON CONFLICT(source, class, param) DO UPDATE SET value=excluded.value",
+      source, classId, param, data, size);
+}
+
+DWORD CPhoneImage::UpsertBlob(const char* sql, std::int64_t source, std::int64_t classId, DWORD key,
+                              const void* data, std::size_t size) {
   std::lock_guard guard(m_lock);
   CSqliteStatement statement;
-  if (const DWORD code = m_db.Prepare(
-          "INSERT INTO params(source, class, param, value) VALUES(?1, ?2, ?3, ?4) "
-          "ON CONFLICT(source, class, param) DO UPDATE SET value=excluded.value",
-          statement)) {
+  if (const DWORD code = m_db.Prepare(sql, statement)) {
     return code;
   }
   (void)statement.BindInt(1, source);
   (void)statement.BindInt(2, classId);
-  (void)statement.BindInt(3, param);
+  (void)statement.BindInt(3, key);
   if (const DWORD code = statement.BindBlob(4, data, size)) {
     return code;
   }
@@ -271,48 +266,24 @@ DWORD CPhoneImage::ReadClassStreams(std::int64_t source, std::int64_t classId, D
   (void)query.BindInt(2, classId);
   (void)query.BindInt(3, firstStream);
   (void)query.BindInt(4, maxRows);
-  for (;;) {
-    bool hasRow = false;
-    if (const DWORD code = query.Step(&hasRow)) {
-      return code;
-    }
-    if (!hasRow) {
-      return 0;
-    }
-    const std::int64_t stream = query.ColumnInt(0);
+  return query.ForEachRow([&](const CSqliteStatement& row) -> DWORD {
+    const std::int64_t stream = row.ColumnInt(0);
     if (stream < 0 || stream > 0xFFFF) {
       // Stream numbers are 16 bits; a row outside that range cannot be addressed.
       return ERROR_FILE_CORRUPT;
     }
-    const auto* bytes = static_cast<const BYTE*>(query.ColumnBlob(1));
+    const auto* bytes = static_cast<const BYTE*>(row.ColumnBlob(1));
     ++*visited;
-    if (const DWORD code = visitor(static_cast<DWORD>(stream), bytes, query.ColumnBytes(1))) {
-      return code;
-    }
-  }
+    return visitor(static_cast<DWORD>(stream), bytes, row.ColumnBytes(1));
+  });
 }
 
 DWORD CPhoneImage::WriteStream(std::int64_t source, std::int64_t classId, DWORD stream, const void* data,
                                std::size_t size) {
-  std::lock_guard guard(m_lock);
-  CSqliteStatement statement;
-  if (const DWORD code = m_db.Prepare(
-          "INSERT INTO streams(source, class, stream, data) VALUES(?1, ?2, ?3, ?4) "
-          "ON CONFLICT(source, class, stream) DO UPDATE SET data=excluded.data",
-          statement)) {
-    return code;
-  }
-  (void)statement.BindInt(1, source);
-  (void)statement.BindInt(2, classId);
-  (void)statement.BindInt(3, stream);
-  if (const DWORD code = statement.BindBlob(4, data, size)) {
-    return code;
-  }
-  if (const DWORD code = statement.Run()) {
-    return code;
-  }
-  BumpGeneration();
-  return 0;
+  return UpsertBlob(
+      "INSERT INTO streams(source, class, stream, data) VALUES(?1, ?2, ?3, ?4) "
+      "ON CONFLICT(source, class, stream) DO UPDATE SET data=excluded.data",
+      source, classId, stream, data, size);
 }
 
 DWORD CPhoneImage::GetSetting(const std::string& name, std::string* value, bool* found) {

@@ -62,6 +62,7 @@ public:
   // bumps the generation and sets *changed.
   [[nodiscard]] DWORD Refresh(bool* changed);
 
+  // Every source of the image in the image's order. On failure sources may hold only some.
   [[nodiscard]] DWORD LoadSources(std::vector<SImageSourceInfo>& sources);
 
   // *found is false (and the code 0) when the image holds no such parameter.
@@ -97,6 +98,9 @@ public:
 private:
   CPhoneImage() = default;
   [[nodiscard]] DWORD PrepareStatements();
+  // Runs an INSERT ... ON CONFLICT whose parameters are source, class, key and the blob.
+  [[nodiscard]] DWORD UpsertBlob(const char* sql, std::int64_t source, std::int64_t classId, DWORD key,
+                                 const void* data, std::size_t size);
 
   std::string m_path;
   CSqliteDb m_db;

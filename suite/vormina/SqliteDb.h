@@ -43,6 +43,24 @@ public:
   [[nodiscard]] DWORD Step(bool* hasRow);
   // Steps until done, for statements that return no rows.
   [[nodiscard]] DWORD Run();
+  // Steps through the rows, calling row(*this) for each; row returns a code. Stops at the
+  // first failed step or non-zero code from row and returns it; 0 after the last row. The
+  // statement is not reset.
+  template <typename RowFn>
+  [[nodiscard]] DWORD ForEachRow(RowFn&& row) {
+    for (;;) {
+      bool hasRow = false;
+      if (const DWORD code = Step(&hasRow)) {
+        return code;
+      }
+      if (!hasRow) {
+        return 0;
+      }
+      if (const DWORD code = row(*this)) {
+        return code;
+      }
+    }
+  }
   // Makes the statement ready to run again and forgets the bindings.
   void Reset();
 

@@ -295,15 +295,11 @@ DWORD AdvanceSource(CPhoneImage& image, std::int64_t source, const STimings& tim
     std::int64_t createdMs;
   };
   std::vector<SRing> pending;
-  for (;;) {
-    bool hasRow = false;
-    if (const DWORD code = rings.Step(&hasRow)) {
-      return code;
-    }
-    if (!hasRow) {
-      break;
-    }
-    pending.push_back(SRing{rings.ColumnInt(0), rings.ColumnText(1), rings.ColumnInt(2)});
+  if (const DWORD code = rings.ForEachRow([&](const CSqliteStatement& row) -> DWORD {
+        pending.push_back(SRing{row.ColumnInt(0), row.ColumnText(1), row.ColumnInt(2)});
+        return 0;
+      })) {
+    return code;
   }
   rings.Reset();
   for (const SRing& ring : pending) {

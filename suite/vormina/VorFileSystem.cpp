@@ -60,6 +60,22 @@ DWORD ParsePath(LPCWSTR text, CDevicePath* path) {
   return CDevicePath::Parse(BoundedWide(text, kMaxPathUnits), path);
 }
 
+// The handle is checked first: a bad handle wins over a bad path.
+DWORD SourceAndPath(HSOURCE source, LPCWSTR text, std::shared_ptr<CImageSource>* object, CDevicePath* path) {
+  if (const DWORD code = SourceOf(source, object)) {
+    return code;
+  }
+  return ParsePath(text, path);
+}
+
+// A file handle is only good together with an open source: null when either is not.
+std::shared_ptr<SOpenFile> OpenFileOf(HSOURCE source, HANDLE fileHandle) {
+  if (!CHandleTable::Instance().Find(source)) {
+    return nullptr;
+  }
+  return CFileHandles::Instance().FindFile(fileHandle);
+}
+
 CImageFiles FilesOf(const std::shared_ptr<CImageSource>& source) {
   return CImageFiles(*source->Image(), source->RowId());
 }
@@ -131,11 +147,8 @@ HANDLE fsCreateFileW(HSOURCE source, LPCWSTR devicePath, DWORD access, DWORD sha
                      DWORD disposition, DWORD attributes) {
   return FsCall<HANDLE>("fsCreateFileW", INVALID_HANDLE_VALUE, [&](HANDLE& result) -> DWORD {
     std::shared_ptr<CImageSource> object;
-    if (const DWORD code = SourceOf(source, &object)) {
-      return code;
-    }
     CDevicePath path;
-    if (const DWORD code = ParsePath(devicePath, &path)) {
+    if (const DWORD code = SourceAndPath(source, devicePath, &object, &path)) {
       return code;
     }
     const bool read = (access & GENERIC_READ) != 0;
@@ -217,10 +230,7 @@ BOOL fsReadFile(HSOURCE source, HANDLE fileHandle, void* buffer, DWORD size, DWO
     if (read != nullptr) {
       *read = 0;
     }
-    if (!CHandleTable::Instance().Find(source)) {
-      return ERROR_INVALID_HANDLE;
-    }
-    std::shared_ptr<SOpenFile> file = CFileHandles::Instance().FindFile(fileHandle);
+    std::shared_ptr<SOpenFile> file = OpenFileOf(source, fileHandle);
     if (!file) {
       return ERROR_INVALID_HANDLE;
     }
@@ -250,10 +260,7 @@ BOOL fsWriteFile(HSOURCE source, HANDLE fileHandle, const void* data, DWORD size
     if (written != nullptr) {
       *written = 0;
     }
-    if (!CHandleTable::Instance().Find(source)) {
-      return ERROR_INVALID_HANDLE;
-    }
-    std::shared_ptr<SOpenFile> file = CFileHandles::Instance().FindFile(fileHandle);
+    std::shared_ptr<SOpenFile> file = OpenFileOf(source, fileHandle);
     if (!file) {
       return ERROR_INVALID_HANDLE;
     }
@@ -286,10 +293,7 @@ BOOL fsWriteFile(HSOURCE source, HANDLE fileHandle, const void* data, DWORD size
 DWORD fsGetFileSize(HSOURCE source, HANDLE fileHandle, DWORD* sizeHigh) {
   constexpr DWORD kInvalidFileSize = 0xFFFFFFFFu;
   return FsCall<DWORD>("fsGetFileSize", kInvalidFileSize, [&](DWORD& result) -> DWORD {
-    if (!CHandleTable::Instance().Find(source)) {
-      return ERROR_INVALID_HANDLE;
-    }
-    std::shared_ptr<SOpenFile> file = CFileHandles::Instance().FindFile(fileHandle);
+    std::shared_ptr<SOpenFile> file = OpenFileOf(source, fileHandle);
     if (!file) {
       return ERROR_INVALID_HANDLE;
     }
@@ -328,11 +332,8 @@ BOOL fsCloseHandle(HSOURCE source, HANDLE fileHandle) {
 DWORD fsGetFileAttributesW(HSOURCE source, LPCWSTR devicePath) {
   return FsCall<DWORD>("fsGetFileAttributesW", INVALID_FILE_ATTRIBUTES, [&](DWORD& result) -> DWORD {
     std::shared_ptr<CImageSource> object;
-    if (const DWORD code = SourceOf(source, &object)) {
-      return code;
-    }
     CDevicePath path;
-    if (const DWORD code = ParsePath(devicePath, &path)) {
+    if (const DWORD code = SourceAndPath(source, devicePath, &object, &path)) {
       return code;
     }
     CImageFiles files = FilesOf(object);
@@ -355,11 +356,8 @@ DWORD fsGetFileAttributesW(HSOURCE source, LPCWSTR devicePath) {
 BOOL fsDeleteFileW(HSOURCE source, LPCWSTR devicePath) {
   return FsCall<BOOL>("fsDeleteFileW", FALSE, [&](BOOL& result) -> DWORD {
     std::shared_ptr<CImageSource> object;
-    if (const DWORD code = SourceOf(source, &object)) {
-      return code;
-    }
     CDevicePath path;
-    if (const DWORD code = ParsePath(devicePath, &path)) {
+    if (const DWORD code = SourceAndPath(source, devicePath, &object, &path)) {
       return code;
     }
     CImageFiles files = FilesOf(object);
@@ -402,11 +400,8 @@ BOOL fsMoveFileW(HSOURCE fromSource, LPCWSTR fromPath, HSOURCE toSource, LPCWSTR
 BOOL fsCreateDirectoryW(HSOURCE source, LPCWSTR devicePath) {
   return FsCall<BOOL>("fsCreateDirectoryW", FALSE, [&](BOOL& result) -> DWORD {
     std::shared_ptr<CImageSource> object;
-    if (const DWORD code = SourceOf(source, &object)) {
-      return code;
-    }
     CDevicePath path;
-    if (const DWORD code = ParsePath(devicePath, &path)) {
+    if (const DWORD code = SourceAndPath(source, devicePath, &object, &path)) {
       return code;
     }
     CImageFiles files = FilesOf(object);
@@ -528,11 +523,8 @@ DWORD fsVOPath2Path(HSOURCE source, LPCWSTR devicePath, WCHAR** localPath) {
     }
     *localPath = nullptr;
     std::shared_ptr<CImageSource> object;
-    if (const DWORD code = SourceOf(source, &object)) {
-      return code;
-    }
     CDevicePath path;
-    if (const DWORD code = ParsePath(devicePath, &path)) {
+    if (const DWORD code = SourceAndPath(source, devicePath, &object, &path)) {
       return code;
     }
     std::string local;

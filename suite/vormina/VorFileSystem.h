@@ -8,6 +8,8 @@
 
 extern "C" {
 
+// Counted: each fsInitLibrary wants one fsFreeLibrary. An fsFreeLibrary without an open
+// count gives ERROR_INVALID_FUNCTION and changes nothing.
 DWORD fsInitLibrary();
 DWORD fsFreeLibrary();
 
@@ -32,14 +34,18 @@ BOOL fsFindClose(HSOURCE source, HANDLE search);
 
 // 0 when the PC path names a place on a device (a path under the local mirror folder): *source
 // is a newly opened handle (the caller closes it with vorCloseSource) and buffer gets the
-// device path.
+// device path. Any other PC path also gives 0, with *source 0 and the path copied unchanged.
+// ERROR_INSUFFICIENT_BUFFER when the text and its terminator do not fit; no handle stays open
+// after a failure.
 DWORD fsPath2VOPathW(LPCWSTR path, HSOURCE* source, WCHAR* buffer, DWORD bufferLength, DWORD reserved);
 // 0 and the PC path (in the local mirror folder) under which the device file is kept. The text
 // is newly allocated; the caller releases it with free().
 DWORD fsVOPath2Path(HSOURCE source, LPCWSTR devicePath, WCHAR** localPath);
 
-// Installs an application file (a PC path, may be null) on the phone behind the handle. The
-// four values are passed through from the caller's install block unchanged.
+// Installs an application file (a PC path) on the phone behind the handle. The four values are
+// passed through from the caller's install block unchanged. A null path gives
+// ERROR_INVALID_PARAMETER, a phone without a file system ERROR_NOT_SUPPORTED, a file that is
+// not a phone application (or larger than 64 MiB) ERROR_BAD_FORMAT.
 DWORD fsInstallJavaAppW(HSOURCE source, LPCWSTR appPath, DWORD value1, DWORD value2, DWORD value3,
                         DWORD value4);
 

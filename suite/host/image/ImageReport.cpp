@@ -93,16 +93,10 @@ DWORD ForEachRow(const CSqliteDb& db, const char* sql, std::int64_t source, RowF
   if (source >= 0) {
     (void)query.BindInt(1, source);
   }
-  for (;;) {
-    bool hasRow = false;
-    if (const DWORD code = query.Step(&hasRow)) {
-      return code;
-    }
-    if (!hasRow) {
-      return 0;
-    }
-    row(query);
-  }
+  return query.ForEachRow([&](CSqliteStatement& current) -> DWORD {
+    row(current);
+    return 0;
+  });
 }
 
 }  // namespace
@@ -194,14 +188,11 @@ DWORD DumpImage(CPhoneImage& image, std::ostream& out) {
       }
       (void)params.BindInt(1, source.rowId);
       (void)params.BindInt(2, classId);
-      for (;;) {
-        if (const DWORD code = params.Step(&hasRow)) {
-          return code;
-        }
-        if (!hasRow) {
-          break;
-        }
-        out << "    param " << Hex32(params.ColumnInt(0)) << " = " << ValueText(params.ColumnBlobCopy(1)) << "\n";
+      if (const DWORD code = params.ForEachRow([&](const CSqliteStatement& row) -> DWORD {
+            out << "    param " << Hex32(row.ColumnInt(0)) << " = " << ValueText(row.ColumnBlobCopy(1)) << "\n";
+            return 0;
+          })) {
+        return code;
       }
     }
     CImageFiles files(image, source.rowId);

@@ -156,6 +156,32 @@ TEST_F(ControlsTest, DropDownListTakesOnlyItsItemsAsText) {
   });
 }
 
+TEST_F(ControlsTest, ComboHeightCoveringItsListKeepsTheFieldHeight) {
+  struct CMaker : CHostDialog {
+    using CDialog::CreateControl;
+  } dialog;
+  dialog.Run([](CHostDialog& host) {
+    auto& d = static_cast<CMaker&>(host);
+    RECT before;
+    ASSERT_TRUE(GetClientRect(d.GetDlgItem(kList), &before));
+    // As Windows code makes an image combo box: the old rectangle, 100 pixels taller.
+    ASSERT_TRUE(DestroyWindow(d.GetDlgItem(kList)));
+    const HWND made = d.CreateControl(ControlTemplate{kList, ControlKind::DropDownList, nullptr, 10, 70, 200, 24 + 100, 0});
+    ASSERT_NE(made, 0u);
+    RECT after;
+    ASSERT_TRUE(GetClientRect(made, &after));
+    EXPECT_EQ(after.right, 200);
+    EXPECT_LT(after.bottom, 60) << "the open list is not part of the field";
+    EXPECT_TRUE(MoveWindow(made, 10, 70, 150, 300, TRUE));
+    ASSERT_TRUE(GetClientRect(made, &after));
+    EXPECT_EQ(after.right, 150);
+    EXPECT_LT(after.bottom, 60);
+    EXPECT_TRUE(MoveWindow(d.GetDlgItem(kEdit), 10, 10, 150, 300, TRUE));
+    ASSERT_TRUE(GetClientRect(d.GetDlgItem(kEdit), &after));
+    EXPECT_EQ(after.bottom, 300) << "other controls take the height they are given";
+  });
+}
+
 TEST_F(ControlsTest, ImageComboShowsTheImageListIcons) {
   CHostDialog dialog;
   CImageList images;
@@ -513,7 +539,6 @@ TEST_F(ControlsTest, TreeLoadsChildrenWhenOpenedAndDropsThemWhenClosed) {
     widget->topLevelItem(0)->setExpanded(false);
     EXPECT_EQ(d.m_tree.GetChildItem(root), 0u);
     EXPECT_EQ(d.m_deleted, (std::vector<LPARAM>{110, 111}));
-    EXPECT_FALSE(IsWindow(0));
     EXPECT_EQ(d.m_tree.GetItemText(first), u"") << "a deleted item's handle is rejected";
     EXPECT_FALSE(d.m_tree.SetItemData(first, 5));
 

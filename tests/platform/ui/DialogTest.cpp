@@ -146,7 +146,12 @@ TEST_F(DialogTest, ControlsAreFoundByIdWithTheirTemplateState) {
       RECT rect;
       ASSERT_TRUE(GetClientRect(item, &rect));
       EXPECT_EQ(rect.right, control.cx);
-      EXPECT_EQ(rect.bottom, control.cy);
+      const bool combo = control.kind == ControlKind::ComboBox || control.kind == ControlKind::DropDownList;
+      if (combo) {
+        EXPECT_LE(rect.bottom, control.cy) << "a combo box keeps at most its field's height";
+      } else {
+        EXPECT_EQ(rect.bottom, control.cy);
+      }
     }
     EXPECT_EQ(GetDlgItem(hwnd, 4242), 0u);
     EXPECT_EQ(GetWindowTextString(GetDlgItem(hwnd, kEdit)), u"start");

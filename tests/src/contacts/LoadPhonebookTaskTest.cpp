@@ -1,5 +1,5 @@
 // The phonebook loading task against phone images made for these tests (testdata/
-// contacts-phone.txt): a phone labelled "100% phone" with three phonebook entries, and its SIM
+// contacts-phone.txt): a phone labelled "100% phone" with four phonebook streams (one an empty position), and its SIM
 // "Basic SIM %d", which has only the SIM class.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,15 @@
 
 #include "platform/win/TextConv.h"
 #include "src/contacts/CLoadPhonebookTask.h"
+#include "src/contacts/CAccountEntryPart.h"
+#include "src/contacts/CAddressEntryPart.h"
+#include "src/contacts/CDatetimeEntryPart.h"
+#include "src/contacts/CExtraEntryPart.h"
+#include "src/contacts/CNumberEntryPart.h"
 #include "src/contacts/COperationLogger.h"
+#include "src/contacts/CPhonebook.h"
+#include "src/contacts/CPictureEntryPart.h"
+#include "src/contacts/CUnknownEntryPart.h"
 #include "src/core/MessageFormat.h"
 #include "src/core/ModuleResources.h"
 #include "src/device/SourceWalk.h"
@@ -150,7 +158,7 @@ protected:
     return held->m_result;
   }
   void ExpectLoadedPhone() {
-    ASSERT_EQ(m_phonebook.GetStreamCount(), 3u);
+    ASSERT_EQ(m_phonebook.GetStreamCount(), 4u);
     const auto* ann = static_cast<const CPhonebookItem*>(m_phonebook.FindStream(0));
     ASSERT_NE(ann, nullptr);
     EXPECT_EQ(ann->GetLabel(), u"Annie");
@@ -158,7 +166,7 @@ protected:
     ASSERT_EQ(ann->GetPartCount(), 3u);
     EXPECT_EQ(ann->GetPart(0)->GetValue(), u"420777123");
     EXPECT_TRUE(static_cast<const CPhonebookItem*>(m_phonebook.FindStream(1))->IsEmpty());
-    for (DWORD n = 0; n < 3; ++n) {
+    for (DWORD n = 0; n < 4; ++n) {
       const CClassStream* item = m_phonebook.FindStream(n);
       EXPECT_EQ(static_cast<const CPhonebookItem*>(item)->GetIndex(), 1 + n) << "item base 1";
       EXPECT_FALSE(item->IsModified()) << n;
@@ -181,7 +189,7 @@ TEST_F(LoadPhonebookTaskTest, AFullReadLoadsThePhonebookAndReportsSuccess) {
 
   ExpectLoadedPhone();
   EXPECT_EQ(parameters.GetItemBase(), 1u) << "the caller's parameters were read";
-  EXPECT_EQ(task->Highest(), 300u) << "the cached read counts 100 steps per stream";
+  EXPECT_EQ(task->Highest(), 400u) << "the cached read counts 100 steps per stream";
   EXPECT_TRUE(log.Contains("Invalidating 0x01008000 class"));
   // The image offers no account description: asked for, missing, and the load goes on.
   EXPECT_TRUE(log.Contains("Failed to get the size of parameter, 0x00000648"));
@@ -200,7 +208,7 @@ TEST_F(LoadPhonebookTaskTest, ACachedReadThatFindsTheItemsSkipsTheFullRead) {
   ASSERT_EQ(RunTask(task), 0u);
 
   ExpectLoadedPhone();
-  EXPECT_EQ(task->Highest(), 3u) << "the direct read counts streams";
+  EXPECT_EQ(task->Highest(), 4u) << "the direct read counts streams";
   EXPECT_FALSE(log.Contains("Invalidating")) << "no full read";
   EXPECT_FALSE(log.Contains("Failed to get the size of parameter")) << "no account request";
   ASSERT_EQ(m_logger.Reports().size(), 1u);
@@ -264,7 +272,7 @@ TEST_F(LoadPhonebookTaskTest, APercentInTheSourceNameIsShownNotFormatted) {
     const char16_t* label;
     const char16_t* count;
   };
-  for (const Case c : {Case{m_phone, SRCCLASS_PHONEBOOKME, u"100% phone", u" (3/3)"},
+  for (const Case c : {Case{m_phone, SRCCLASS_PHONEBOOKME, u"100% phone", u" (4/4)"},
                        Case{m_sim, SRCCLASS_PHONEBOOKSIM, u"Basic SIM %d", u" (1/1)"}}) {
     auto task = MakeTask(c.source, c.classId, CLoadPhonebookTask::kModeCachedReadFirst);
     ASSERT_EQ(RunTask(task), 0u);
@@ -292,9 +300,70 @@ TEST_F(LoadPhonebookTaskTest, CancellingWhileTheReadRunsEndsItWithTheCancelCode)
     task->Release();
     ASSERT_EQ(held->Wait(INFINITE), 0u);
     EXPECT_EQ(held->m_result, VOR_E_CANCELLED) << mode;
-    EXPECT_LT(phonebook.GetStreamCount(), 3u) << mode << ": the read stopped early";
+    EXPECT_LT(phonebook.GetStreamCount(), 4u) << mode << ": the read stopped early";
     ASSERT_EQ(logger.Reports().size(), 1u);
     EXPECT_EQ(logger.Reports()[0].code, VOR_E_CANCELLED);
+  }
+}
+
+std::vector<WORD> TypesOf(const CContact& contact) {
+  std::vector<WORD> types;
+  for (const auto& entry : contact.GetEntries()) {
+    types.push_back(entry->GetType());
+  }
+  return types;
+}
+
+template <typename Part>
+const Part* PartAt(const CContact& contact, std::size_t index) {
+  return dynamic_cast<const Part*>(contact.GetEntries().at(index)->GetPart());
+}
+
+TEST_F(LoadPhonebookTaskTest, ALoadedPhonebookConvertsIntoContacts) {
+  ASSERT_EQ(RunTask(MakeTask(m_phone, SRCCLASS_PHONEBOOKME, CLoadPhonebookTask::kModeCachedReadFirst)), 0u);
+  for (const bool keepModified : {false, true}) {
+    newapi::CPhonebook contacts(0);
+    ASSERT_EQ(contacts.Build(m_phonebook, keepModified), 0u);
+    ASSERT_EQ(contacts.GetContacts().size(), 3u);
+    EXPECT_EQ(contacts.GetContacts().count(1), 0u) << "the empty position gives no contact";
+
+    const CContact& ann = *contacts.GetContacts().at(0);
+    EXPECT_EQ(TypesOf(ann), (std::vector<WORD>{0x0201, 0x0202, 0x0103, 0x0207, 0x0502, 0x0264}));
+    EXPECT_EQ(ann.GetDisplayName(true), u"Annie");
+    EXPECT_EQ(ann.GetIndex(), 1);
+    ASSERT_NE(PartAt<CNumberEntryPart>(ann, 2), nullptr);
+    EXPECT_EQ(PartAt<CNumberEntryPart>(ann, 2)->GetNumber(), u"420777123");
+    EXPECT_EQ(PartAt<CNumberEntryPart>(ann, 2)->GetNumberType(), 0x91);
+    ASSERT_NE(PartAt<CAddressEntryPart>(ann, 4), nullptr);
+    EXPECT_EQ(PartAt<CAddressEntryPart>(ann, 4)->GetText(), u"Main 1, Brno");
+
+    const CContact& acme = *contacts.GetContacts().at(2);
+    EXPECT_EQ(TypesOf(acme), (std::vector<WORD>{0x0205, 0x0105, 0x0105, 0x0401, 0x0264}));
+    EXPECT_EQ(acme.GetDisplayName(false), u"ACME");
+    ASSERT_NE(PartAt<CDatetimeEntryPart>(acme, 3), nullptr);
+    EXPECT_EQ(PartAt<CDatetimeEntryPart>(acme, 3)->GetValue(), 0x01BF53EB256D4000ull);
+
+    const CContact& extras = *contacts.GetContacts().at(3);
+    EXPECT_EQ(TypesOf(extras), (std::vector<WORD>{0x0601, 0xFF01, 0xFE05, 0x0801, 0x0264}));
+    EXPECT_TRUE(extras.GetExtraFlag());
+    ASSERT_NE(PartAt<CPictureEntryPart>(extras, 0), nullptr);
+    EXPECT_EQ(PartAt<CPictureEntryPart>(extras, 0)->GetMimeType(), "image/png");
+    EXPECT_EQ(PartAt<CPictureEntryPart>(extras, 0)->GetBytes(), (CByteString{0x89, 0x50, 0x4E, 0x47}));
+    ASSERT_NE(PartAt<CUnknownEntryPart>(extras, 1), nullptr);
+    EXPECT_EQ(PartAt<CUnknownEntryPart>(extras, 1)->GetBytes(), (CByteString{7, 0}));
+    ASSERT_NE(PartAt<CExtraEntryPart>(extras, 2), nullptr);
+    EXPECT_EQ(PartAt<CExtraEntryPart>(extras, 2)->GetBytes(), (CByteString{42, 0, 0, 0}));
+    ASSERT_NE(PartAt<CAccountEntryPart>(extras, 3), nullptr);
+    const CAccount& account = PartAt<CAccountEntryPart>(extras, 3)->GetAccount();
+    EXPECT_EQ(account.name, u"me");
+    EXPECT_EQ(account.type, u"t");
+    EXPECT_EQ(account.label, u"Work");
+    EXPECT_EQ(account.dataSet, u"");
+
+    // The load leaves every item clean, so no contact is modified either way.
+    for (const auto& [number, contact] : contacts.GetContacts()) {
+      EXPECT_FALSE(contact->IsModified()) << number << " " << keepModified;
+    }
   }
 }
 

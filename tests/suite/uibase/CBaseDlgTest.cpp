@@ -51,6 +51,12 @@ public:
 
   void SizeChanged(int dx, int dy) override { m_sizes.push_back({dx, dy}); }
 
+  BOOL OnInitDialog() override {
+    const BOOL result = CBaseDlg::OnInitDialog();
+    m_rectAtInit = GetItemRect(kEdit, m_editAtInit);
+    return result;
+  }
+
   using CBaseDlg::EnableItem;
   using CBaseDlg::FillCombo;
   using CBaseDlg::GetComboText;
@@ -74,6 +80,8 @@ public:
 
   std::function<void(CProbeDialog&)> m_body;
   std::vector<std::pair<int, int>> m_sizes;
+  BOOL m_rectAtInit = FALSE;
+  RECT m_editAtInit;
 };
 
 class CBaseDlgTest : public UiBaseTest {};
@@ -148,6 +156,10 @@ TEST_F(CBaseDlgTest, HistoriesRoundTripThroughTheSettings) {
 TEST_F(CBaseDlgTest, ItemsMoveGrowHideAndDisable) {
   CProbeDialog dialog;
   dialog.Run([](CProbeDialog& d) {
+    // Before the dialog showed, rectangles were already in client coordinates.
+    ASSERT_TRUE(d.m_rectAtInit);
+    EXPECT_EQ(d.m_editAtInit.left, 10);
+    EXPECT_EQ(d.m_editAtInit.top, 50);
     RECT rect;
     ASSERT_TRUE(d.GetItemRect(kEdit, rect));
     EXPECT_EQ(rect.left, 10);
