@@ -6,5 +6,9 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$top/scripts/bootstrap.sh"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 host="$BUILD_DIR/bin/vorshell"
+echo "== The sample phones and their capabilities"
 "$host" image list
+echo "== Install an application on the first phone"
+"$host" install "$top/samples/apps/DemoGame.jad"
+echo "== May the host shut down?"
 "$host" shutdown-query
