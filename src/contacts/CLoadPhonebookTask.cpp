@@ -206,8 +206,7 @@ DWORD CLoadPhonebookTask::FetchAccounts() {
     ErrorLog("Failed to get the parameter, 0x%08X", error);
     return error;
   }
-  // The description is not used yet; asking for it is what lets a source prepare its
-  // accounts for later writes.
+  // Nothing in the module reads the description yet: only whether it could be had counts.
   return 0;
 }
 

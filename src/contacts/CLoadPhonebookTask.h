@@ -86,9 +86,10 @@ private:
   DWORD m_mode;
   std::u16string m_readingFormat;
   std::u16string m_processingFormat;
-  // Made by Prepare; OnCancel may read it from another thread while Run uses it, so it is
-  // published once and never replaced while the task lives.
+  // Opened by Prepare, closed when the task is destroyed.
   std::unique_ptr<CVorDataSource> m_source;
+  // The same handle for OnCancel, which runs on the cancelling thread while Run may be using
+  // m_source; 0 until the source is open.
   std::atomic<HSOURCE> m_cancelHandle{0};
   DWORD m_sourceId;
 };

@@ -66,8 +66,9 @@ DWORD CShellApp::Init() {
     result = ERROR_VOR_UNEXPECTED;
   }
   if (result != 0) {
-    // Free sees the count at 1 and undoes whatever the start did.
-    Free();
+    // Free sees the count at 1 and undoes whatever the start did; the start's failure is the
+    // one the caller gets.
+    (void)Free();
   }
   return result;
 }

@@ -49,14 +49,14 @@ public:
   // Uncounts the call; the one that balances the first Init tears down. A call without a
   // matching Init changes nothing, logs a warning and returns 0. Returns the last failure of
   // the tear-down, or 0.
-  DWORD Free();
+  [[nodiscard]] DWORD Free();
   // 1 when the host may shut down; with copies still open, the user is asked and "No" gives 0.
   int QueryShutdown();
 
   // The temporary-file map. AddToMap makes `path` unique ("name[1].ext", "name[2].ext", ...)
   // and stores the record under it; from then on the map owns the record.
   [[nodiscard]] DWORD AddToMap(std::u16string& path, std::unique_ptr<CTempFileRecord> record);
-  DWORD RemoveFromMap(const std::u16string& path);
+  [[nodiscard]] DWORD RemoveFromMap(const std::u16string& path);
   // Takes the record out of the map; null when the path is not in it.
   std::unique_ptr<CTempFileRecord> TakeFromMap(const std::u16string& path);
   // Called once the copy is handed to its application: remembers its last write time and
@@ -66,7 +66,7 @@ public:
   std::size_t GetTempFileCount() const { return m_tempFileCount.load(); }
   // Deletes the copy, closes the duplicated data-source handle and frees the record; 0 or the
   // code of the handle's close (a failed delete is logged only, a missing copy is no failure).
-  static DWORD ReleaseRecord(const std::u16string& path, std::unique_ptr<CTempFileRecord> record);
+  [[nodiscard]] static DWORD ReleaseRecord(const std::u16string& path, std::unique_ptr<CTempFileRecord> record);
 
   LONG GetReferenceCount() const;
   DWORD GetStateFlags() const;

@@ -287,7 +287,7 @@ void CShellApp::AskAndWriteBack(const std::u16string& copyPath, const std::u16st
   const DWORD result = WriteBack(copyPath, source, devicePath);
   if (result == 0) {
     if (std::unique_ptr<CTempFileRecord> record = TakeFromMap(copyPath)) {
-      ReleaseRecord(copyPath, std::move(record));
+      (void)ReleaseRecord(copyPath, std::move(record));  // a failed close is logged inside
     }
     return;
   }

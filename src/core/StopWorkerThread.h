@@ -17,9 +17,9 @@ DWORD GetWorkerStopTimeout();
 // thread with exit code 1460 (TerminateThread) and waits for its handle. Then reads the exit
 // code (a failure is logged and the system error returned instead), closes the handle and sets
 // `thread` to 0. Returns the exit code; 0 when `thread` is 0.
-DWORD StopWorkerThread(HANDLE& thread);
+[[nodiscard]] DWORD StopWorkerThread(HANDLE& thread);
 
 namespace detail {
 // The steps after the first wait: `waitResult` is what waiting on the thread gave.
-DWORD FinishWorkerStop(HANDLE& thread, DWORD waitResult);
+[[nodiscard]] DWORD FinishWorkerStop(HANDLE& thread, DWORD waitResult);
 }  // namespace detail

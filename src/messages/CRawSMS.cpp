@@ -6,6 +6,7 @@
 #include "platform/win/WinError.h"
 #include "src/core/Log.h"
 #include "src/streams/ByteOrder.h"
+#include "src/streams/CommitEncoded.h"
 #include "src/streams/StreamEncoding.h"
 #include "src/streams/StreamReading.h"
 
@@ -56,6 +57,18 @@ template <typename... Writes>
   DWORD error = 0;
   (void)(((error = writes()) == 0) && ...);
   return error;
+}
+
+// The copy is made aside so that a failed allocation leaves the old text in place.
+[[nodiscard]] DWORD AssignText(std::u16string& target, std::u16string_view text) {
+  try {
+    std::u16string copy(text);
+    target = std::move(copy);
+  } catch (const std::bad_alloc&) {
+    VOR_LOG_ALLOC_FAILURE(text.size() * sizeof(WCHAR));
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -521,22 +534,7 @@ DWORD CRawSMS::Encode(COutputStream& output) const {
 }
 
 DWORD CRawSMS::CreateStream(COutputStream& output) const {
-  DWORD error = 0;
-  try {
-    error = Encode(output);
-  } catch (const std::bad_alloc&) {
-    error = ERROR_NOT_ENOUGH_MEMORY;
-  } catch (...) {
-    LogInternalError("CRawSMS", "CreateStream");
-    error = ERROR_VOR_UNEXPECTED;
-  }
-  if (error == 0) {
-    error = output.Commit();
-  }
-  if (error != 0) {
-    output.Abort();
-  }
-  return error;
+  return CommitEncoded(output, "CRawSMS", "CreateStream", [&] { return Encode(output); });
 }
 
 DWORD CRawSMS::GetStreamSize() const {
@@ -667,12 +665,8 @@ DWORD CRawSMS::SetHeader(const BYTE* bytes, DWORD size) {
 }
 
 DWORD CRawSMS::SetNumber(std::u16string_view number, LONG type) {
-  try {
-    std::u16string copy(number);
-    m_number = std::move(copy);
-  } catch (const std::bad_alloc&) {
-    VOR_LOG_ALLOC_FAILURE(number.size() * sizeof(WCHAR));
-    return ERROR_NOT_ENOUGH_MEMORY;
+  if (const DWORD error = AssignText(m_number, number)) {
+    return error;
   }
   m_numberType = type;
   SetModified(true);
@@ -680,12 +674,8 @@ DWORD CRawSMS::SetNumber(std::u16string_view number, LONG type) {
 }
 
 DWORD CRawSMS::SetServiceCentre(std::u16string_view number, LONG type) {
-  try {
-    std::u16string copy(number);
-    m_serviceCentre = std::move(copy);
-  } catch (const std::bad_alloc&) {
-    VOR_LOG_ALLOC_FAILURE(number.size() * sizeof(WCHAR));
-    return ERROR_NOT_ENOUGH_MEMORY;
+  if (const DWORD error = AssignText(m_serviceCentre, number)) {
+    return error;
   }
   m_serviceCentreType = type;
   SetModified(true);
@@ -696,12 +686,8 @@ DWORD CRawSMS::SetText(std::u16string_view text) {
   if (text == m_text) {
     return 0;
   }
-  try {
-    std::u16string copy(text);
-    m_text = std::move(copy);
-  } catch (const std::bad_alloc&) {
-    VOR_LOG_ALLOC_FAILURE(text.size() * sizeof(WCHAR));
-    return ERROR_NOT_ENOUGH_MEMORY;
+  if (const DWORD error = AssignText(m_text, text)) {
+    return error;
   }
   SetModified(true);
   return 0;

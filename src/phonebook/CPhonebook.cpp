@@ -148,6 +148,9 @@ DWORD CPhonebook::ApplyToItems(const CPhonebookParameters& parameters, DWORD& fl
   DWORD result = 0;
   const DWORD itemBase = parameters.GetItemBase();
   const bool growable = parameters.IsGrowable();
+  // With the class's count unknown its last position is unknown too: no entry can be said to
+  // lie beyond it (the sum would wrap and put every entry outside).
+  const bool lastKnown = parameters.GetStreamCounter().IsKnown();
   const DWORD lastPosition = parameters.GetLastPosition();
 
   // Overflow items made on the way are not in this copy; they are handled in their chain.
@@ -174,7 +177,7 @@ DWORD CPhonebook::ApplyToItems(const CPhonebookParameters& parameters, DWORD& fl
         break;
       }
       const DWORD index = current->GetIndex();
-      if (index < itemBase || (!growable && index > lastPosition)) {
+      if (index < itemBase || (!growable && lastKnown && index > lastPosition)) {
         flags |= APPLY_OUTSIDE;
       }
       if (setAside.empty()) {

@@ -59,6 +59,8 @@ public:
   // the stream leaves the item and its parts not modified; one that stops early keeps what it
   // decoded and the modified states. Returns 0, a read error of the input, 8 when memory ran
   // out, or 0xFFFFFFFF for anything unexpected (logged as an internal error).
+  // The stream is read to its end into `buffer` and decoded from there, so one buffer reused
+  // across a phonebook grows to its largest item once.
   [[nodiscard]] DWORD ProcessStream(CInputStream& input, CMemBuffer& buffer) override;
   // Frees and deletes the parts, empties the label and the name fields, clears the extra
   // flag. Keeps the index, the default-number mode and the synchronization identifier.

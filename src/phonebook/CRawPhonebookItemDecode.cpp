@@ -71,6 +71,8 @@ struct CRawPhonebookItem::ByteCursor {
   const BYTE* pos;
   const BYTE* end;
   DWORD errorAtEnd;
+  // A record cursor whose record the stream did not hold whole.
+  bool cut = false;
 
   [[nodiscard]] std::size_t Available() const { return static_cast<std::size_t>(end - pos); }
 
@@ -110,7 +112,7 @@ struct CRawPhonebookItem::ByteCursor {
   // The next `length` bytes as a cursor of their own; this one moves past them.
   [[nodiscard]] ByteCursor Record(DWORD length) {
     const std::size_t got = std::min<std::size_t>(length, Available());
-    ByteCursor record{pos, pos + got, got < length ? errorAtEnd : 0};
+    ByteCursor record{pos, pos + got, got < length ? errorAtEnd : 0, got < length};
     pos += got;
     return record;
   }
@@ -323,13 +325,335 @@ CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeRecord(ByteCursor& inpu
   // What the value left of the record is passed over. A record the stream did not hold
   // whole is damage even when its value happened to end cleanly (a tagged payload cut
   // between two items), and a source that failed inside it stops the decode.
-  if (record.end != record.pos + record.Available() || record.errorAtEnd != 0) {
-    TraceLog("*: Unable to skip unknown data, error 0x%08X...\n", record.errorAtEnd);
-    return {record.errorAtEnd, Flow::kStop};
-  }
-  if (static_cast<std::size_t>(record.end - (input.pos - (record.end - record.pos))) < length &&
-      false) {
-    return result;
+  if (record.cut) {
+    if (record.errorAtEnd != 0) {
+      TraceLog("*: Unable to skip unknown data, error 0x%08X...\n", record.errorAtEnd);
+      return {record.errorAtEnd, Flow::kStop};
+    }
+    AddFlags(STREAM_FLAG_DAMAGED);
   }
   return result;
+}
+
+CRawPhonebookItem::RecordResult CRawPhonebookItem::SkipRest(ByteCursor& input, DWORD count,
+                                                            DWORD code) {
+  DWORD skipped = count;
+  if (const DWORD error = input.Skip(skipped); error != 0) {
+    TraceLog("*: Unable to skip unknown data, error 0x%08X...\n", error);
+    return {error, Flow::kStop};
+  }
+  if (skipped < count) {
+    TraceLog("*: Unknown data has not been fully skipped!!!\n");
+    AddFlags(STREAM_FLAG_DAMAGED);
+    return {code, Flow::kStop};
+  }
+  return {code, Flow::kContinue};
+}
+
+CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeNumber(ByteCursor& input, WORD type,
+                                                                DWORD length, DecodeState& state,
+                                                                bool mark) {
+  if (length == 0) {
+    TraceLog("*: Number item part must be at least 1 byte long!!!\n");
+    AddFlags(STREAM_FLAG_DAMAGED);
+    return {};
+  }
+  BYTE numberType[1];
+  DWORD count = 1;
+  if (const DWORD error = input.ReadField(numberType, count); error != 0) {
+    TraceLog("*: Cannot read stream from data source, error 0x%08X...\n", error);
+    return {error, Flow::kStop};
+  }
+  if (count == 0) {
+    TraceLog("*: Stream does not contain phone number type!!!\n");
+    AddFlags(STREAM_FLAG_DAMAGED);
+    return {0, Flow::kStop};
+  }
+  const BYTE* text = nullptr;
+  std::size_t got = 0;
+  if (const DWORD error = input.Take(length - 1, text, got); error != 0) {
+    TraceLog("*: Cannot read stream from data source, error 0x%08X...\n", error);
+    return {error, Flow::kStop};
+  }
+  if (got < length - 1) {
+    TraceLog("*: Stream does not contain full phone number!!!\n");
+    AddFlags(STREAM_FLAG_DAMAGED);
+  }
+  CNumberPart* part = nullptr;
+  try {
+    part = static_cast<CNumberPart*>(
+        Append(std::make_unique<CNumberPart>(this, type, NumberOf(text, got), numberType[0])));
+  } catch (const std::bad_alloc&) {
+    TraceLog("*: Cannot allocate buffer for phonebook item!!!\n");
+    return {ERROR_NOT_ENOUGH_MEMORY, Flow::kContinue};
+  }
+  if (part == nullptr) {
+    const DWORD error = GetLastError();
+    TraceLog("*: Unable to add phone number into item, error 0x%08X...\n", error);
+    return {error, Flow::kContinue};
+  }
+  state.currentNumber = part;
+  if (mark) {
+    part->SetDefaultMark(true);
+  }
+  return {};
+}
+
+CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeText(ByteCursor& input, WORD type,
+                                                              DWORD length, bool mark) {
+  const BYTE* bytes = nullptr;
+  std::size_t got = 0;
+  if (const DWORD error = input.Take(length, bytes, got); error != 0) {
+    TraceLog("*: Cannot read stream from data source, error 0x%08X...\n", error);
+    return {error, Flow::kStop};
+  }
+  if (got < length) {
+    TraceLog("*: Stream does not contain full text part!!!\n");
+    AddFlags(STREAM_FLAG_DAMAGED);
+  }
+  std::u16string text;
+  try {
+    text = UnitsOf(bytes, got);
+  } catch (const std::bad_alloc&) {
+    TraceLog("*: Cannot allocate buffer for phonebook text part!!!\n");
+    return {ERROR_NOT_ENOUGH_MEMORY, Flow::kContinue};
+  }
+  if (IsNameType(type)) {
+    // A name field is no part, so there is nothing for a pending default mark to mark.
+    return {TakeNameField(type, std::move(text)), Flow::kContinue};
+  }
+  CRawItemPart* part = Append(std::make_unique<CTextPart>(this, type, std::move(text)));
+  if (part == nullptr) {
+    return {ERROR_NOT_ENOUGH_MEMORY, Flow::kContinue};
+  }
+  if (mark) {
+    part->SetDefaultMark(true);
+  }
+  return {};
+}
+
+CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeTimestamp(ByteCursor& input, WORD type,
+                                                                   DWORD length, DecodeState& state) {
+  constexpr DWORD kValueSize = 4;
+  if (length < kValueSize) {
+    TraceLog("*: Timestamp item part must be at least sizeof(time_t) byte long!!!\n");
+    AddFlags(STREAM_FLAG_DAMAGED);
+    return SkipRest(input, length, 0);
+  }
+  if (state.currentNumber == nullptr) {
+    // A call-list time always belongs to a number; an entry without one gets an empty number.
+    state.currentNumber = AddNumberPart(PBN_TYPE_NUMBER, std::u16string_view(), kDefaultNumberType);
+    if (state.currentNumber == nullptr) {
+      const DWORD error = GetLastError();
+      TraceLog("*: Unable to create empty phone number item part, error 0x%08X...\n", error);
+      return SkipRest(input, length, error);
+    }
+  }
+  BYTE value[kValueSize];
+  DWORD count = sizeof(value);
+  if (const DWORD error = input.ReadField(value, count); error != 0) {
+    TraceLog("*: Cannot read timestamp from stream, error 0x%08X...\n", error);
+    return {error, Flow::kStop};
+  }
+  if (count < sizeof(value)) {
+    TraceLog("*: Stream does not contain full timestamp!!!\n");
+    AddFlags(STREAM_FLAG_DAMAGED);
+    return {0, Flow::kStop};
+  }
+  if (AddTimestampPart(type, state.currentNumber, LoadU32LE(value)) == nullptr) {
+    return SkipRest(input, length - kValueSize, GetLastError());
+  }
+  return SkipRest(input, length - kValueSize, 0);
+}
+
+CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeFileTime(ByteCursor& input, WORD type,
+                                                                  DWORD length) {
+  constexpr DWORD kValueSize = 8;
+  if (length < kValueSize) {
+    TraceLog("*: File time item part must be at least sizeof(FILETIME) long!!!\n");
+    AddFlags(STREAM_FLAG_DAMAGED);
+    return SkipRest(input, length, 0);
+  }
+  BYTE value[kValueSize];
+  DWORD count = sizeof(value);
+  if (const DWORD error = input.ReadField(value, count); error != 0) {
+    TraceLog("*: Unable to read file time, error 0x%08X...\n", error);
+    return {error, Flow::kStop};
+  }
+  if (count < sizeof(value)) {
+    TraceLog("*: Stream does not contain full file time!!!\n");
+    AddFlags(STREAM_FLAG_DAMAGED);
+    return {0, Flow::kStop};
+  }
+  if (AddFileTimePart(type, LoadU64LE(value)) == nullptr) {
+    return SkipRest(input, length - kValueSize, GetLastError());
+  }
+  return SkipRest(input, length - kValueSize, 0);
+}
+
+CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeAddress(ByteCursor& input, WORD type,
+                                                                 DecodeState& state) {
+  CAddressPart* part = AddAddressPart(type);
+  if (part == nullptr) {
+    const DWORD error = GetLastError();
+    TraceLog("*: Unable to add address part, error 0x%08X...\n", error);
+    return {error, Flow::kContinue};
+  }
+  CInputMemStream payload(input.pos, static_cast<DWORD>(input.Available()));
+  input.pos = input.end;
+  CAddressStreamProcessing processing(*part);
+  DWORD walkFlags = 0;
+  const DWORD error = processing.ProcessSubStream(payload, walkFlags, state.walkBuffer);
+  // Unknown address items are common and not worth a mark, but a text cut short is damage
+  // the user must see before the item is written back.
+  AddFlags(walkFlags & STREAM_FLAG_DAMAGED);
+  if (error != 0) {
+    TraceLog("*: Unable to process address stream, error 0x%08X...\n", error);
+    return {error, Flow::kContinue};
+  }
+  return {};
+}
+
+CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodePicture(ByteCursor& input, WORD type,
+                                                                 DecodeState& state) {
+  CPicturePart* part = AddPicturePart(type);
+  if (part == nullptr) {
+    const DWORD error = GetLastError();
+    TraceLog("*: Unable to add picture part, error 0x%08X...\n", error);
+    return {error, Flow::kContinue};
+  }
+  CInputMemStream payload(input.pos, static_cast<DWORD>(input.Available()));
+  input.pos = input.end;
+  CPictureStreamProcessing processing(*part);
+  DWORD walkFlags = 0;
+  const DWORD error = processing.ProcessSubStream(payload, walkFlags, state.walkBuffer);
+  AddFlags(walkFlags);
+  if (error != 0) {
+    TraceLog("*: Unable to process picture stream, error 0x%08X...\n", error);
+    return {error, Flow::kContinue};
+  }
+  return {};
+}
+
+CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeExtra(ByteCursor& input, WORD type,
+                                                               DWORD length, DecodeState& state) {
+  switch (type) {
+    case PBN_TYPE_EXTRA_DEFAULTMODE: {
+      if (length < 4) {
+        AddFlags(STREAM_FLAG_DAMAGED);
+        return SkipRest(input, length, 0);
+      }
+      BYTE value[4];
+      DWORD count = sizeof(value);
+      DWORD code = input.ReadField(value, count);
+      if (code != 0) {
+        TraceLog("Cannot read dwrod value, error 0x%08X", code);
+      } else if (count < sizeof(value)) {
+        TraceLog("Unable to read full length of dword");
+        code = ERROR_VOR_GENERIC;
+      } else {
+        m_defaultNumberMode = LoadU32LE(value);
+      }
+      return SkipRest(input, length - 4, code);
+    }
+    case PBN_TYPE_EXTRA_DEFAULTMARK:
+      state.pendingMark = true;
+      return SkipRest(input, length, 0);
+    case PBN_TYPE_EXTRA_FLAG:
+      m_extraFlag = true;
+      return SkipRest(input, length, 0);
+    case PBN_TYPE_EXTRA_MASTERID:
+    case PBN_TYPE_EXTRA_ACCOUNT:
+      return DecodeBLOB(input, type, length);
+    default:
+      return SkipRest(input, length, 0);
+  }
+}
+
+CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeBLOB(ByteCursor& input, WORD type,
+                                                              DWORD length) {
+  if (type == PBN_TYPE_EXTRA_ACCOUNT && length >= kMinAccountRecord) {
+    return DecodeAccount(input);
+  }
+  const BYTE* bytes = nullptr;
+  std::size_t got = 0;
+  if (const DWORD error = input.Take(length, bytes, got); error != 0) {
+    TraceLog("*: Cannot read BLOB from data source, error 0x%08X...\n", error);
+    return {error, Flow::kStop};
+  }
+  if (got < length) {
+    TraceLog("*: Stream does not contain full BLOB part!!!\n");
+    AddFlags(STREAM_FLAG_DAMAGED);
+  }
+  if (const DWORD error = AddBLOBPart(type, bytes, static_cast<DWORD>(got)); error != 0) {
+    TraceLog("*: Unable to add BLOB part, error 0x%08X...\n", error);
+    return {error, Flow::kContinue};
+  }
+  return {};
+}
+
+CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeAccount(ByteCursor& input) {
+  // Fields are read in order from the record's own bytes: a byte count that runs past the
+  // record only makes its text short (and the record damaged); it never reaches the records
+  // after it, and nothing is sized by it.
+  bool complete = true;
+  DWORD readError = 0;
+  auto readDword = [&](DWORD& value) {
+    if (!complete) {
+      return false;
+    }
+    BYTE bytes[4];
+    DWORD count = sizeof(bytes);
+    readError = input.ReadField(bytes, count);
+    if (readError != 0 || count < sizeof(bytes)) {
+      complete = false;
+      return false;
+    }
+    value = LoadU32LE(bytes);
+    return true;
+  };
+  auto readText = [&](std::u16string& text) {
+    DWORD byteCount = 0;
+    if (!readDword(byteCount)) {
+      return;
+    }
+    const BYTE* bytes = nullptr;
+    std::size_t got = 0;
+    readError = input.Take(byteCount, bytes, got);
+    text = UnitsOf(bytes, got);
+    if (readError != 0 || got < byteCount) {
+      complete = false;
+    }
+  };
+
+  DWORD version = 0;
+  std::u16string text1;
+  std::u16string text2;
+  std::u16string text3;
+  std::u16string text4;
+  DWORD flag = 1;
+  if (readDword(version)) {
+    readText(text1);
+    readText(text2);
+    if (version >= 1) {
+      readText(text3);
+    }
+    if (version >= 2) {
+      readDword(flag);
+    }
+    if (version >= 3) {
+      readText(text4);
+    }
+  }
+  if (readError != 0) {
+    TraceLog("*: Cannot read stream from data source, error 0x%08X...\n", readError);
+    return {readError, Flow::kStop};
+  }
+  if (!complete) {
+    AddFlags(STREAM_FLAG_DAMAGED);
+  }
+  if (AddAccountPart(text1, text2, text3, text4, flag != 0) == nullptr) {
+    return {GetLastError(), Flow::kContinue};
+  }
+  return {};
 }

@@ -5,6 +5,7 @@
 #include "platform/win/WinError.h"
 #include "src/core/Log.h"
 #include "src/streams/ByteOrder.h"
+#include "src/streams/CommitEncoded.h"
 #include "src/streams/StreamEncoding.h"
 #include "src/streams/StreamReading.h"
 
@@ -130,22 +131,7 @@ DWORD CCallStream::Encode(COutputStream& output) const {
 }
 
 DWORD CCallStream::CreateStream(COutputStream& output) const {
-  DWORD error = 0;
-  try {
-    error = Encode(output);
-  } catch (const std::bad_alloc&) {
-    error = ERROR_NOT_ENOUGH_MEMORY;
-  } catch (...) {
-    LogInternalError("Streams", "CCallStream::CreateStream");
-    error = ERROR_VOR_UNEXPECTED;
-  }
-  if (error == 0) {
-    error = output.Commit();
-  }
-  if (error != 0) {
-    output.Abort();
-  }
-  return error;
+  return CommitEncoded(output, "Streams", "CCallStream::CreateStream", [&] { return Encode(output); });
 }
 
 DWORD CCallStream::SetCommand(DWORD code, std::u16string_view number) {

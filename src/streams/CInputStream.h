@@ -15,7 +15,7 @@ public:
   virtual ~CInputStream() = default;
 
   // Releases what the stream holds; the base holds nothing and returns 0.
-  virtual DWORD Close();
+  [[nodiscard]] virtual DWORD Close();
   // Copies up to `count` bytes into `buffer` and sets `count` to the number copied.
   [[nodiscard]] virtual DWORD Read(void* buffer, DWORD& count) = 0;
   // Advances by up to `count` bytes and sets `count` to the number skipped.

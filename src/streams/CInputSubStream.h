@@ -9,7 +9,7 @@
 class CInputSubStream : public CInputStream {
 public:
   // Sets the parent (not owned; it must outlive the view) and the byte count; returns 0.
-  DWORD Init(CInputStream& parent, DWORD length);
+  [[nodiscard]] DWORD Init(CInputStream& parent, DWORD length);
 
   // Clamped to the bytes left. A request that clamps to 0 returns 0 without touching the
   // parent. A parent failure is logged "Unable to read from parent stream, error 0x%08X"

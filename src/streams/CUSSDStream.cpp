@@ -5,6 +5,7 @@
 #include "platform/win/WinError.h"
 #include "src/core/Log.h"
 #include "src/streams/ByteOrder.h"
+#include "src/streams/CommitEncoded.h"
 #include "src/streams/StreamEncoding.h"
 #include "src/streams/StreamReading.h"
 
@@ -137,21 +138,9 @@ DWORD CUSSDStream::Encode(COutputStream& output) const {
 }
 
 DWORD CUSSDStream::CreateStream(COutputStream& output) const {
-  DWORD error = 0;
-  try {
-    error = Encode(output);
-  } catch (const std::bad_alloc&) {
-    error = ERROR_NOT_ENOUGH_MEMORY;
-  } catch (...) {
-    LogInternalError("Streams", "CUSSDStream::CreateStream");
-    error = ERROR_VOR_UNEXPECTED;
-  }
-  if (error == 0) {
-    error = output.Commit();
-  }
+  const DWORD error = CommitEncoded(output, "Streams", "CUSSDStream::CreateStream", [&] { return Encode(output); });
   if (error != 0) {
     TraceLog("~~:CreateStream failed\n");
-    output.Abort();
   }
   return error;
 }

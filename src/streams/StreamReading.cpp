@@ -14,13 +14,18 @@ constexpr std::uint64_t kMaxRequest = 0x40000000u;
 
 }  // namespace
 
-DWORD ReadFull(CInputStream& input, void* buffer, DWORD& count) {
+namespace {
+
+// Calls step(done, piece) with piece = what is still wanted until the count is reached or a
+// step delivers nothing; step sets piece to what it delivered. A source may report more than
+// was asked: only the asked part counts.
+template <typename Step>
+DWORD Repeat(DWORD& count, Step&& step) {
   const DWORD wanted = count;
   DWORD total = 0;
-  auto* bytes = static_cast<BYTE*>(buffer);
   while (total < wanted) {
     DWORD piece = wanted - total;
-    const DWORD error = input.Read(bytes + total, piece);
+    const DWORD error = step(total, piece);
     if (error != 0) {
       count = total;
       return error;
@@ -34,23 +39,15 @@ DWORD ReadFull(CInputStream& input, void* buffer, DWORD& count) {
   return 0;
 }
 
+}  // namespace
+
+DWORD ReadFull(CInputStream& input, void* buffer, DWORD& count) {
+  auto* bytes = static_cast<BYTE*>(buffer);
+  return Repeat(count, [&](DWORD done, DWORD& piece) { return input.Read(bytes + done, piece); });
+}
+
 DWORD SkipFull(CInputStream& input, DWORD& count) {
-  const DWORD wanted = count;
-  DWORD total = 0;
-  while (total < wanted) {
-    DWORD piece = wanted - total;
-    const DWORD error = input.Skip(piece);
-    if (error != 0) {
-      count = total;
-      return error;
-    }
-    if (piece == 0) {
-      break;
-    }
-    total += std::min(piece, wanted - total);
-  }
-  count = total;
-  return 0;
+  return Repeat(count, [&](DWORD, DWORD& piece) { return input.Skip(piece); });
 }
 
 DWORD SkipFull64(CInputStream& input, std::uint64_t count, std::uint64_t& skipped) {

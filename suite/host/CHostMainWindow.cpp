@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win/TextConv.h"
+#include "suite/host/COpenedSource.h"
 #include "suite/vormina/SourceCache.h"
 #include "suite/vormina/VorIds.h"
 #include "suite/vormina/VorminaApi.h"
@@ -31,12 +32,12 @@ constexpr Capability kCapabilities[] = {
 
 // The row text of one source: its label and what it can do.
 QString DescribeSource(DWORD sourceId) {
-  HSOURCE handle = 0;
-  if (vorOpenSource(&handle, sourceId) != 0) {
+  COpenedSource handle;
+  if (handle.Open(sourceId) != 0) {
     return QString("source %1 (cannot be opened)").arg(sourceId);
   }
   QString text = QString("%1").arg(sourceId);
-  if (CSource* source = vorGetSourceObject(handle)) {
+  if (CSource* source = vorGetSourceObject(handle.Get())) {
     std::u16string label;
     try {
       source->GetLabel(label);
@@ -53,7 +54,6 @@ QString DescribeSource(DWORD sourceId) {
     }
     text += "  [" + capabilities.join(", ") + "]";
   }
-  vorCloseSource(handle);
   return text;
 }
 
@@ -121,7 +121,7 @@ DWORD CHostMainWindow::Register() {
 void CHostMainWindow::RefreshSources() {
   m_sources->clear();
   std::vector<DWORD> ids;
-  g_SourceStorage.EnumSources(ids, 0xFFFFFFFFu);
+  (void)g_SourceStorage.EnumSources(ids, 0xFFFFFFFFu);  // on failure the list stays empty
   for (DWORD id : ids) {
     auto* item = new QListWidgetItem(DescribeSource(id));
     item->setData(Qt::UserRole, static_cast<uint>(id));
@@ -222,14 +222,14 @@ void CHostMainWindow::OpenFile() {
   if (!ok || devicePath.isEmpty()) {
     return;
   }
-  HSOURCE source = 0;
-  if (const DWORD code = vorOpenSource(&source, SelectedSource()); code != 0) {
+  COpenedSource source;
+  if (const DWORD code = source.Open(SelectedSource()); code != 0) {
     ShowResult("open", code);
     return;
   }
   const std::u16string file = devicePath.toStdU16String();
-  ShowResult("open", m_context.module.ExecuteW(source, m_context.mainWindow, u"open", file.c_str(), nullptr, nullptr));
-  vorCloseSource(source);
+  ShowResult("open",
+             m_context.module.ExecuteW(source.Get(), m_context.mainWindow, u"open", file.c_str(), nullptr, nullptr));
 }
 
 void CHostMainWindow::InstallApplication() {
@@ -237,15 +237,14 @@ void CHostMainWindow::InstallApplication() {
   if (file.isEmpty()) {
     return;
   }
-  HSOURCE source = 0;
-  if (const DWORD code = vorOpenSource(&source, SelectedSource()); code != 0) {
+  COpenedSource source;
+  if (const DWORD code = source.Open(SelectedSource()); code != 0) {
     ShowResult("install", code);
     return;
   }
   const std::u16string path = file.toStdU16String();
   SHELLINSTALLINFOW info{path.c_str(), 0, 0, 0, 0};
-  ShowResult("install", m_context.module.InstallAppW(source, &info, m_context.mainWindow));
-  vorCloseSource(source);
+  ShowResult("install", m_context.module.InstallAppW(source.Get(), &info, m_context.mainWindow));
 }
 
 int RunHostMainWindow(CHostContext& context) {

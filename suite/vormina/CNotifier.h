@@ -26,7 +26,7 @@ public:
   static CNotifier& Instance();
 
   // A registration number (never 0), or 0 with *code set.
-  DWORD Register(HSOURCE handle, DWORD sourceId, DWORD capability, DWORD classId, VORSOURCENOTIFYPROC callback,
+  [[nodiscard]] DWORD Register(HSOURCE handle, DWORD sourceId, DWORD capability, DWORD classId, VORSOURCENOTIFYPROC callback,
                  void* context, const std::u16string& tag, DWORD* code);
   // Once this returns, the callback of that registration is not running and will not run
   // again (unless called from that callback itself, which then returns first).

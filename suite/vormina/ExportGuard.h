@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "platform/win/LastError.h"
 #include "platform/win/WinError.h"
 #include "suite/support/EventLog.h"
 
@@ -22,4 +23,17 @@ DWORD GuardedCall(const char* function, Body&& body) noexcept {
     }
     return ERROR_VOR_UNEXPECTED;
   }
+}
+
+// For the functions that return a value (a handle, a number, TRUE) instead of a code: body
+// gets the result to fill and returns a code. On a non-zero code, a thrown one included, the
+// code goes to the last error and failure is returned.
+template <typename T, typename Body>
+T GuardedValueCall(const char* function, T failure, Body&& body) noexcept {
+  T result = failure;
+  if (const DWORD code = GuardedCall(function, [&]() -> DWORD { return body(result); })) {
+    SetLastError(code);
+    return failure;
+  }
+  return result;
 }

@@ -45,9 +45,9 @@ public:
   // The cache's number of the source (its source id).
   virtual DWORD GetNumber() const = 0;
   // The classes of one capability, in the source's order; a code on failure.
-  virtual DWORD GetClasses(DWORD capability, std::vector<DWORD>& classes) const = 0;
+  [[nodiscard]] virtual DWORD GetClasses(DWORD capability, std::vector<DWORD>& classes) const = 0;
   // 0 and a non-zero *supported when the source has the capability.
-  virtual DWORD TestCapability(DWORD capability, DWORD* supported) const = 0;
+  [[nodiscard]] virtual DWORD TestCapability(DWORD capability, DWORD* supported) const = 0;
 };
 
 // Null for a handle that is not a data source.
@@ -55,8 +55,9 @@ CSource* vorGetSourceObject(HSOURCE source);
 
 class CSourceStorage {
 public:
-  // Every available source id, in a stable order; mask 0xFFFFFFFF lists all. Returns 0.
-  DWORD EnumSources(std::vector<DWORD>& sourceIds, DWORD mask) const;
+  // Every available source id, in a stable order; mask 0xFFFFFFFF lists all. 0, or 8 when out
+  // of memory (0xFFFFFFFF for any other failure); sourceIds is then left as it was.
+  [[nodiscard]] DWORD EnumSources(std::vector<DWORD>& sourceIds, DWORD mask) const;
 };
 extern CSourceStorage g_SourceStorage;
 

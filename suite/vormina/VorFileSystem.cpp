@@ -30,20 +30,6 @@ constexpr std::size_t kMaxAppBytes = 64u << 20;
 std::mutex g_initMutex;
 unsigned g_initCount = 0;
 
-// Runs body with the guard of the exports; on failure the code goes to the last error and
-// the function's failure value is returned.
-template <typename T, typename Body>
-T FsCall(const char* function, T failure, Body&& body) noexcept {
-  DWORD code = 0;
-  T result = failure;
-  code = GuardedCall(function, [&]() -> DWORD { return body(result); });
-  if (code != 0) {
-    SetLastError(code);
-    return failure;
-  }
-  return result;
-}
-
 DWORD SourceOf(HSOURCE source, std::shared_ptr<CImageSource>* object) {
   std::shared_ptr<CSourceHandle> handle = CHandleTable::Instance().Find(source);
   if (!handle) {
@@ -145,7 +131,7 @@ DWORD fsFreeLibrary() {
 
 HANDLE fsCreateFileW(HSOURCE source, LPCWSTR devicePath, DWORD access, DWORD shareMode, void* security,
                      DWORD disposition, DWORD attributes) {
-  return FsCall<HANDLE>("fsCreateFileW", INVALID_HANDLE_VALUE, [&](HANDLE& result) -> DWORD {
+  return GuardedValueCall<HANDLE>("fsCreateFileW", INVALID_HANDLE_VALUE, [&](HANDLE& result) -> DWORD {
     std::shared_ptr<CImageSource> object;
     CDevicePath path;
     if (const DWORD code = SourceAndPath(source, devicePath, &object, &path)) {
@@ -226,7 +212,7 @@ HANDLE fsCreateFileW(HSOURCE source, LPCWSTR devicePath, DWORD access, DWORD sha
 }
 
 BOOL fsReadFile(HSOURCE source, HANDLE fileHandle, void* buffer, DWORD size, DWORD* read) {
-  return FsCall<BOOL>("fsReadFile", FALSE, [&](BOOL& result) -> DWORD {
+  return GuardedValueCall<BOOL>("fsReadFile", FALSE, [&](BOOL& result) -> DWORD {
     if (read != nullptr) {
       *read = 0;
     }
@@ -256,7 +242,7 @@ BOOL fsReadFile(HSOURCE source, HANDLE fileHandle, void* buffer, DWORD size, DWO
 }
 
 BOOL fsWriteFile(HSOURCE source, HANDLE fileHandle, const void* data, DWORD size, DWORD* written) {
-  return FsCall<BOOL>("fsWriteFile", FALSE, [&](BOOL& result) -> DWORD {
+  return GuardedValueCall<BOOL>("fsWriteFile", FALSE, [&](BOOL& result) -> DWORD {
     if (written != nullptr) {
       *written = 0;
     }
@@ -292,7 +278,7 @@ BOOL fsWriteFile(HSOURCE source, HANDLE fileHandle, const void* data, DWORD size
 
 DWORD fsGetFileSize(HSOURCE source, HANDLE fileHandle, DWORD* sizeHigh) {
   constexpr DWORD kInvalidFileSize = 0xFFFFFFFFu;
-  return FsCall<DWORD>("fsGetFileSize", kInvalidFileSize, [&](DWORD& result) -> DWORD {
+  return GuardedValueCall<DWORD>("fsGetFileSize", kInvalidFileSize, [&](DWORD& result) -> DWORD {
     std::shared_ptr<SOpenFile> file = OpenFileOf(source, fileHandle);
     if (!file) {
       return ERROR_INVALID_HANDLE;
@@ -309,7 +295,7 @@ DWORD fsGetFileSize(HSOURCE source, HANDLE fileHandle, DWORD* sizeHigh) {
 }
 
 BOOL fsCloseHandle(HSOURCE source, HANDLE fileHandle) {
-  return FsCall<BOOL>("fsCloseHandle", FALSE, [&](BOOL& result) -> DWORD {
+  return GuardedValueCall<BOOL>("fsCloseHandle", FALSE, [&](BOOL& result) -> DWORD {
     if (!CHandleTable::Instance().Find(source)) {
       return ERROR_INVALID_HANDLE;
     }
@@ -330,7 +316,7 @@ BOOL fsCloseHandle(HSOURCE source, HANDLE fileHandle) {
 }
 
 DWORD fsGetFileAttributesW(HSOURCE source, LPCWSTR devicePath) {
-  return FsCall<DWORD>("fsGetFileAttributesW", INVALID_FILE_ATTRIBUTES, [&](DWORD& result) -> DWORD {
+  return GuardedValueCall<DWORD>("fsGetFileAttributesW", INVALID_FILE_ATTRIBUTES, [&](DWORD& result) -> DWORD {
     std::shared_ptr<CImageSource> object;
     CDevicePath path;
     if (const DWORD code = SourceAndPath(source, devicePath, &object, &path)) {
@@ -354,7 +340,7 @@ DWORD fsGetFileAttributesW(HSOURCE source, LPCWSTR devicePath) {
 }
 
 BOOL fsDeleteFileW(HSOURCE source, LPCWSTR devicePath) {
-  return FsCall<BOOL>("fsDeleteFileW", FALSE, [&](BOOL& result) -> DWORD {
+  return GuardedValueCall<BOOL>("fsDeleteFileW", FALSE, [&](BOOL& result) -> DWORD {
     std::shared_ptr<CImageSource> object;
     CDevicePath path;
     if (const DWORD code = SourceAndPath(source, devicePath, &object, &path)) {
@@ -370,7 +356,7 @@ BOOL fsDeleteFileW(HSOURCE source, LPCWSTR devicePath) {
 }
 
 BOOL fsMoveFileW(HSOURCE fromSource, LPCWSTR fromPath, HSOURCE toSource, LPCWSTR toPath) {
-  return FsCall<BOOL>("fsMoveFileW", FALSE, [&](BOOL& result) -> DWORD {
+  return GuardedValueCall<BOOL>("fsMoveFileW", FALSE, [&](BOOL& result) -> DWORD {
     std::shared_ptr<CImageSource> from;
     std::shared_ptr<CImageSource> to;
     if (const DWORD code = SourceOf(fromSource, &from)) {
@@ -398,7 +384,7 @@ BOOL fsMoveFileW(HSOURCE fromSource, LPCWSTR fromPath, HSOURCE toSource, LPCWSTR
 }
 
 BOOL fsCreateDirectoryW(HSOURCE source, LPCWSTR devicePath) {
-  return FsCall<BOOL>("fsCreateDirectoryW", FALSE, [&](BOOL& result) -> DWORD {
+  return GuardedValueCall<BOOL>("fsCreateDirectoryW", FALSE, [&](BOOL& result) -> DWORD {
     std::shared_ptr<CImageSource> object;
     CDevicePath path;
     if (const DWORD code = SourceAndPath(source, devicePath, &object, &path)) {
@@ -414,7 +400,7 @@ BOOL fsCreateDirectoryW(HSOURCE source, LPCWSTR devicePath) {
 }
 
 HANDLE fsFindFirstFileW(HSOURCE source, LPCWSTR pattern, WIN32_FIND_DATAW* findData) {
-  return FsCall<HANDLE>("fsFindFirstFileW", INVALID_HANDLE_VALUE, [&](HANDLE& result) -> DWORD {
+  return GuardedValueCall<HANDLE>("fsFindFirstFileW", INVALID_HANDLE_VALUE, [&](HANDLE& result) -> DWORD {
     if (pattern == nullptr || findData == nullptr) {
       return ERROR_INVALID_PARAMETER;
     }
@@ -453,7 +439,7 @@ HANDLE fsFindFirstFileW(HSOURCE source, LPCWSTR pattern, WIN32_FIND_DATAW* findD
 }
 
 BOOL fsFindNextFileW(HSOURCE source, HANDLE searchHandle, WIN32_FIND_DATAW* findData) {
-  return FsCall<BOOL>("fsFindNextFileW", FALSE, [&](BOOL& result) -> DWORD {
+  return GuardedValueCall<BOOL>("fsFindNextFileW", FALSE, [&](BOOL& result) -> DWORD {
     if (findData == nullptr) {
       return ERROR_INVALID_PARAMETER;
     }
@@ -474,7 +460,7 @@ BOOL fsFindNextFileW(HSOURCE source, HANDLE searchHandle, WIN32_FIND_DATAW* find
 }
 
 BOOL fsFindClose(HSOURCE source, HANDLE searchHandle) {
-  return FsCall<BOOL>("fsFindClose", FALSE, [&](BOOL& result) -> DWORD {
+  return GuardedValueCall<BOOL>("fsFindClose", FALSE, [&](BOOL& result) -> DWORD {
     if (!CHandleTable::Instance().Find(source)) {
       return ERROR_INVALID_HANDLE;
     }

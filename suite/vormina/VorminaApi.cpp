@@ -645,32 +645,19 @@ DWORD vorCacheControl(HSOURCE source, DWORD capability, DWORD mode) {
 
 DWORD vorRegisterSourceNotification(HSOURCE source, DWORD reserved, DWORD capability, DWORD classId,
                                     VORSOURCENOTIFYPROC callback, void* context, LPCWSTR tag) {
-  DWORD code = 0;
-  const DWORD number = [&]() -> DWORD {
-    try {
-      if (callback == nullptr) {
-        code = ERROR_INVALID_PARAMETER;
-        return 0;
-      }
-      std::shared_ptr<CSourceHandle> handle = CHandleTable::Instance().Find(source);
-      if (!handle) {
-        code = ERROR_INVALID_HANDLE;
-        return 0;
-      }
-      return CNotifier::Instance().Register(source, handle->Source()->SourceId(), capability, classId, callback,
-                                            context, BoundedWide(tag, 256), &code);
-    } catch (const std::bad_alloc&) {
-      code = ERROR_NOT_ENOUGH_MEMORY;
-    } catch (...) {
-      basLogEvent(1, "Internal error occured in %s::%s", kVorminaModuleName, "vorRegisterSourceNotification");
-      code = ERROR_VOR_UNEXPECTED;
+  return GuardedValueCall<DWORD>("vorRegisterSourceNotification", 0, [&](DWORD& number) -> DWORD {
+    if (callback == nullptr) {
+      return ERROR_INVALID_PARAMETER;
     }
-    return 0;
-  }();
-  if (number == 0) {
-    SetLastError(code);
-  }
-  return number;
+    std::shared_ptr<CSourceHandle> handle = CHandleTable::Instance().Find(source);
+    if (!handle) {
+      return ERROR_INVALID_HANDLE;
+    }
+    DWORD code = 0;
+    number = CNotifier::Instance().Register(source, handle->Source()->SourceId(), capability, classId, callback,
+                                            context, BoundedWide(tag, 256), &code);
+    return code;
+  });
 }
 
 DWORD vorUnregisterSourceNotification(HSOURCE source, DWORD registration) {
@@ -684,34 +671,21 @@ DWORD vorUnregisterSourceNotification(HSOURCE source, DWORD registration) {
 
 DWORD vorRegisterProgressNotifiaction(HSOURCE source, DWORD operation, VORPROGRESSSTARTPROC start,
                                       VORPROGRESSPROC progress, VORPROGRESSENDPROC end, void* context) {
-  DWORD code = 0;
-  const DWORD number = [&]() -> DWORD {
-    try {
-      std::shared_ptr<CSourceHandle> handle = CHandleTable::Instance().Find(source);
-      if (!handle) {
-        code = ERROR_INVALID_HANDLE;
-        return 0;
-      }
-      static std::atomic<DWORD> next{1};
-      DWORD value = next.fetch_add(1);
-      if (value == 0) {
-        value = next.fetch_add(1);
-      }
-      std::lock_guard guard(handle->Mutex());
-      handle->m_progress.push_back(SProgressRegistration{value, operation, start, progress, end, context});
-      return value;
-    } catch (const std::bad_alloc&) {
-      code = ERROR_NOT_ENOUGH_MEMORY;
-    } catch (...) {
-      basLogEvent(1, "Internal error occured in %s::%s", kVorminaModuleName, "vorRegisterProgressNotifiaction");
-      code = ERROR_VOR_UNEXPECTED;
+  return GuardedValueCall<DWORD>("vorRegisterProgressNotifiaction", 0, [&](DWORD& number) -> DWORD {
+    std::shared_ptr<CSourceHandle> handle = CHandleTable::Instance().Find(source);
+    if (!handle) {
+      return ERROR_INVALID_HANDLE;
     }
+    static std::atomic<DWORD> next{1};
+    DWORD value = next.fetch_add(1);
+    if (value == 0) {
+      value = next.fetch_add(1);
+    }
+    std::lock_guard guard(handle->Mutex());
+    handle->m_progress.push_back(SProgressRegistration{value, operation, start, progress, end, context});
+    number = value;
     return 0;
-  }();
-  if (number == 0) {
-    SetLastError(code);
-  }
-  return number;
+  });
 }
 
 void vorUnregisterProgressNotification(HSOURCE source, DWORD registration) {

@@ -3,29 +3,12 @@
 
 #include "platform/win/TextConv.h"
 #include "suite/host/CCommandLine.h"
+#include "suite/host/COpenedSource.h"
 #include "suite/host/commands/HostCommands.h"
 #include "suite/vormina/SourceCache.h"
 #include "suite/vormina/VorminaApi.h"
 
 namespace {
-
-// The data source the application goes to, open for the duration of the call.
-class CInstallTarget {
-public:
-  CInstallTarget() = default;
-  CInstallTarget(const CInstallTarget&) = delete;
-  CInstallTarget& operator=(const CInstallTarget&) = delete;
-  ~CInstallTarget() {
-    if (m_handle != 0) {
-      vorCloseSource(m_handle);
-    }
-  }
-  DWORD Open(DWORD sourceId) { return vorOpenSource(&m_handle, sourceId); }
-  HSOURCE Get() const { return m_handle; }
-
-private:
-  HSOURCE m_handle = 0;
-};
 
 // Without --source the application goes to the first phone with a file system, the way a
 // user with one phone expects; a stored backup (unique id types 0 and 7) only when there is no
@@ -37,7 +20,7 @@ DWORD DefaultInstallTarget() {
   }
   DWORD backup = 0;
   for (const DWORD sourceId : sourceIds) {
-    CInstallTarget target;
+    COpenedSource target;
     if (target.Open(sourceId) != 0) {
       continue;
     }
@@ -103,7 +86,7 @@ int RunInstallCommand(CHostContext& context, int argc, char** argv) {
       PrintResult(context, ERROR_FILE_NOT_FOUND);
       return ERROR_FILE_NOT_FOUND;
     }
-    CInstallTarget target;
+    COpenedSource target;
     if (const DWORD code = target.Open(id); code != 0) {
       context.err << "vorOpenSource(" << id << "): " << DescribeResult(code) << "\n";
       PrintResult(context, code);

@@ -1,30 +1,9 @@
 // vorshell open: opens a phone's file (or a PC file) in the application registered for it.
 #include "platform/win/TextConv.h"
 #include "suite/host/CCommandLine.h"
+#include "suite/host/COpenedSource.h"
 #include "suite/host/commands/HostCommands.h"
 #include "suite/vormina/VorminaApi.h"
-
-namespace {
-
-// The data source the file lives on, open for the duration of the call.
-class COpenedSource {
-public:
-  COpenedSource() = default;
-  COpenedSource(const COpenedSource&) = delete;
-  COpenedSource& operator=(const COpenedSource&) = delete;
-  ~COpenedSource() {
-    if (m_handle != 0) {
-      vorCloseSource(m_handle);
-    }
-  }
-  DWORD Open(DWORD sourceId) { return vorOpenSource(&m_handle, sourceId); }
-  HSOURCE Get() const { return m_handle; }
-
-private:
-  HSOURCE m_handle = 0;
-};
-
-}  // namespace
 
 int RunOpenCommand(CHostContext& context, int argc, char** argv) {
   const CHostCommand& command = *FindCommand("open");

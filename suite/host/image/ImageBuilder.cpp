@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <set>
 
 #include "suite/vormina/CPhoneImage.h"
 #include "suite/vormina/DevicePath.h"
@@ -37,6 +36,17 @@ DWORD Insert(const CSqliteDb& db, const char* sql, const std::vector<std::int64_
     }
   }
   return statement.Run();
+}
+
+// The key under which the image's files table finds a path: its column folds ASCII letters.
+std::string FoldedPath(const CDevicePath& path) {
+  std::string text = path.ToImageText();
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return text;
 }
 
 DWORD WriteContent(CPhoneImage& image, const SImageDescription& description, std::string* error) {
@@ -108,8 +118,11 @@ DWORD WriteContent(CPhoneImage& image, const SImageDescription& description, std
         return code;
       }
     }
-    // Folders a file lives in are made as needed, so a description may list files only.
-    std::set<std::string> made;
+    // Folders a file lives in are made as needed, so a description may list files only. A
+    // path is either a file or a folder: a file with entries below it, or a folder replaced
+    // by a file, would leave a tree the file system cannot show (and lose what was written).
+    // Paths are compared as the image compares them, without regard to ASCII case.
+    std::map<std::string, bool> made;  // folded path -> is a folder
     const std::int64_t now = WallClockMs() / 1000;
     auto makeEntry = [&](const CDevicePath& path, bool folder, const std::vector<BYTE>* data) -> DWORD {
       return Insert(db,
@@ -125,24 +138,34 @@ DWORD WriteContent(CPhoneImage& image, const SImageDescription& description, std
         *error = "\"" + file.path + "\" is not a device path (a device path starts with \\ and has no empty, \".\" or \"..\" part)";
         return ERROR_BAD_PATHNAME;
       }
-      CDevicePath parent = path.Parent();
+      const auto kind = made.find(FoldedPath(path));
+      if (kind != made.end() && kind->second != file.folder) {
+        *error = "\"" + file.path + "\" is described as a file and as a folder";
+        return ERROR_INVALID_DATA;
+      }
       std::vector<CDevicePath> missing;
-      while (!parent.IsRoot() && made.count(parent.ToImageText()) == 0) {
-        missing.push_back(parent);
-        parent = parent.Parent();
+      for (CDevicePath parent = path.Parent(); !parent.IsRoot(); parent = parent.Parent()) {
+        const auto above = made.find(FoldedPath(parent));
+        if (above == made.end()) {
+          missing.push_back(parent);
+          continue;
+        }
+        if (!above->second) {
+          *error = "\"" + file.path + "\" lies below \"" + parent.ToImageText() + "\", which is a file";
+          return ERROR_INVALID_DATA;
+        }
+        break;
       }
       for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (const DWORD code = makeEntry(*it, true, nullptr)) {
           return code;
         }
-        made.insert(it->ToImageText());
+        made.emplace(FoldedPath(*it), true);
       }
       if (const DWORD code = makeEntry(path, file.folder, file.folder ? nullptr : &file.data)) {
         return code;
       }
-      if (file.folder) {
-        made.insert(path.ToImageText());
-      }
+      made.emplace(FoldedPath(path), file.folder);
     }
   }
   return transaction.Commit();

@@ -49,6 +49,10 @@ TEST(ContactDisplayNameTest, NamesFollowTheUsersPreference) {
 }  // namespace newapi
 
 int main(int argc, char** argv) {
+  // Listing the tests runs this too, without the test environment: never ask for a display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -3,6 +3,8 @@
 // "Basic SIM %d", which has only the SIM class.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -138,8 +140,15 @@ protected:
   void SetUp() override {
     ASSERT_EQ(WalkAllSources([this](DWORD id, CVorDataSource& source) -> DWORD {
                 std::u16string label;
-                if (source.GetLabel(label) == 0) {
-                  (label == u"100% phone" ? m_phone : m_sim) = id;
+                if (source.GetLabel(label) != 0) {
+                  return 0;
+                }
+                if (label == u"100% phone") {
+                  m_phone = id;
+                } else if (label == u"Basic SIM %d") {
+                  m_sim = id;
+                } else if (label == u"Demo Phone") {
+                  m_demo = id;
                 }
                 return 0;
               }),
@@ -174,10 +183,11 @@ protected:
   }
 
   basic::CTaskScheduler m_scheduler{2};
-  CPhonebook m_phonebook;
+  ::CPhonebook m_phonebook;
   CRecordingLogger m_logger;
   DWORD m_phone = 0;
   DWORD m_sim = 0;
+  DWORD m_demo = 0;  // the shipped demo phone, when the build made it
 };
 
 TEST_F(LoadPhonebookTaskTest, AFullReadLoadsThePhonebookAndReportsSuccess) {
@@ -222,6 +232,26 @@ TEST_F(LoadPhonebookTaskTest, ACachedReadThatFindsNothingFallsBackToTheFullRead)
   EXPECT_EQ(m_phonebook.GetStreamCount(), 0u);
   EXPECT_TRUE(log.Contains("Invalidating 0x0100C000 class"));
   EXPECT_TRUE(log.Contains("Failed to get the size of parameter, 0x00000648"));
+}
+
+TEST_F(LoadPhonebookTaskTest, TheShippedDemoPhoneLoadsInBothModes) {
+  if (m_demo == 0) {
+    GTEST_SKIP() << "the sample images were not built";
+  }
+  for (const DWORD mode : {CLoadPhonebookTask::kModeFullRead, CLoadPhonebookTask::kModeCachedReadFirst}) {
+    ::CPhonebook phonebook;
+    CRecordingLogger logger;
+    CPhonebookParameters parameters;
+    auto task = std::make_shared<CWatchedLoadTask>(m_demo, SRCCLASS_PHONEBOOKME, &phonebook, &parameters, &logger, mode);
+    const basic::CTaskPtr held = m_scheduler.AddTask(basic::CTaskPtr(task), true, true, false, 0);
+    ASSERT_EQ(held->Wait(INFINITE), 0u);
+    EXPECT_EQ(held->m_result, 0u) << mode;
+    EXPECT_EQ(parameters.GetItemBase(), 1u);
+    EXPECT_TRUE(parameters.IsTypeSupported(0x0103)) << "the demo phone's format description was read";
+    ASSERT_EQ(logger.Reports().size(), 1u);
+    EXPECT_EQ(logger.Reports()[0].text,
+              FormatTextMessage(Resource(958), {ClassText(SRCCLASS_PHONEBOOKME), u"Demo Phone"}));
+  }
 }
 
 TEST_F(LoadPhonebookTaskTest, ItemsAreNumberedFromTheClassesItemBase) {
@@ -290,7 +320,7 @@ TEST_F(LoadPhonebookTaskTest, APercentInTheSourceNameIsShownNotFormatted) {
 
 TEST_F(LoadPhonebookTaskTest, CancellingWhileTheReadRunsEndsItWithTheCancelCode) {
   for (const DWORD mode : {CLoadPhonebookTask::kModeFullRead, CLoadPhonebookTask::kModeCachedReadFirst}) {
-    CPhonebook phonebook;
+    ::CPhonebook phonebook;
     CRecordingLogger logger;
     auto task = std::make_shared<CWatchedLoadTask>(m_phone, SRCCLASS_PHONEBOOKME, &phonebook, nullptr, &logger, mode);
     task->HoldAtProgress();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/win/WinError.h"
 #include "src/phonebook/CPhonebookFormat.h"
 #include "src/phonebook/PhonebookTypes.h"
 

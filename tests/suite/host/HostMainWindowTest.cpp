@@ -22,7 +22,7 @@ TEST(HostMainWindowTest, ListsEveryPhoneAndBecomesTheHostsMainWindow) {
   {
     CHostMainWindow window(context);
     std::vector<DWORD> sources;
-    g_SourceStorage.EnumSources(sources, 0xFFFFFFFFu);
+    ASSERT_EQ(g_SourceStorage.EnumSources(sources, 0xFFFFFFFFu), 0u);
     const auto* list = window.findChild<QListWidget*>();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(static_cast<std::size_t>(list->count()), sources.size());
