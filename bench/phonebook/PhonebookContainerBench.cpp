@@ -109,12 +109,13 @@ BENCHMARK(BM_FilterRowsOnly)->Unit(benchmark::kMillisecond);
 
 // Folding and matching alone, over the same names.
 void BM_SearchOnly(benchmark::State& state) {
-  CPhonebook& phonebook = Large();
+  std::vector<CClassStream*> streams;
+  (void)Large().GetSortedStreams(streams);
   const CWildcardPattern pattern(u"*dvor*");
   for (auto _ : state) {
     std::size_t matches = 0;
-    for (DWORD number = 0; number < 100000; ++number) {
-      matches += ItemMatchesSearch(*phonebook.GetItem(number), pattern) ? 1 : 0;
+    for (const CClassStream* stream : streams) {
+      matches += ItemMatchesSearch(*static_cast<const CPhonebookItem*>(stream), pattern) ? 1 : 0;
     }
     benchmark::DoNotOptimize(matches);
   }

@@ -162,7 +162,7 @@ void CheckSizes(Convert convert, bool flagsValid, bool inputValid, const std::ba
   FUZZ_CHECK(convert(buffer.data(), needed) == needed);
   FUZZ_CHECK(std::basic_string<Unit>(buffer.data(), needed) == expected);
   FUZZ_CHECK(buffer[needed] == static_cast<Unit>(0x5A));
-  if (needed > 0) {
+  if (needed > 1) {  // a buffer of 0 would be a size query
     SetLastError(0);
     FUZZ_CHECK(convert(buffer.data(), needed - 1) == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER);
   }

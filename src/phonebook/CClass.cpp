@@ -1,5 +1,6 @@
 #include "src/phonebook/CClass.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/win/Tick.h"
@@ -22,12 +23,21 @@ bool IsCachingStop(DWORD code) {
 // carry nothing the reader needs.
 void OnProgressStart(void*, DWORD) {}
 void OnProgressEnd(void*, DWORD) {}
+// The library calls these from inside its own code: nothing may be thrown back into it.
 void OnCountProgressCallback(void* context, DWORD value1, DWORD, DWORD, DWORD, DWORD) {
-  static_cast<CClass::CCacheProgress*>(context)->OnCountProgress(value1);
+  try {
+    static_cast<CClass::CCacheProgress*>(context)->OnCountProgress(value1);
+  } catch (...) {
+    LogInternalError("Phonebook", "CClass::OnCountProgress");
+  }
 }
 void OnCacheProgressCallback(void* context, DWORD value1, DWORD value2, DWORD value3, DWORD value4,
                              DWORD value5) {
-  static_cast<CClass::CCacheProgress*>(context)->OnCachePosition(value1, value2, value3, value4, value5);
+  try {
+    static_cast<CClass::CCacheProgress*>(context)->OnCachePosition(value1, value2, value3, value4, value5);
+  } catch (...) {
+    LogInternalError("Phonebook", "CClass::OnCachePosition");
+  }
 }
 
 // A progress registration that is removed on every way out.
@@ -277,10 +287,11 @@ DWORD CClass::AddStream(std::unique_ptr<CClassStream>& stream) {
   }
   try {
     const DWORD number = stream->GetStreamId();
-    auto [where, inserted] = m_streams.try_emplace(number);
-    if (inserted) {
-      where->second = std::move(stream);
+    auto where = LowerBound(number);
+    if (where != m_streams.end() && where->first == number) {
+      return 0;
     }
+    m_streams.emplace(where, number, std::move(stream));
     return 0;
   } catch (const std::bad_alloc&) {
     ErrorLog("CClass::AddStream() ran out of memory");
@@ -308,14 +319,14 @@ void CClass::GetStreamsInRange(std::vector<CClassStream*>& streams, DWORD low, D
   if (low > high) {
     return;
   }
-  for (auto it = m_streams.lower_bound(low); it != m_streams.end() && it->first <= high; ++it) {
+  for (auto it = LowerBound(low); it != m_streams.end() && it->first <= high; ++it) {
     streams.push_back(it->second.get());
   }
 }
 
 std::unique_ptr<CClassStream> CClass::RemoveStream(DWORD streamNumber) {
-  auto it = m_streams.find(streamNumber);
-  if (it == m_streams.end()) {
+  auto it = LowerBound(streamNumber);
+  if (it == m_streams.end() || it->first != streamNumber) {
     return nullptr;
   }
   std::unique_ptr<CClassStream> stream = std::move(it->second);
@@ -327,9 +338,13 @@ std::unique_ptr<CClassStream> CClass::SetStream(DWORD streamNumber, std::unique_
   if (!stream) {
     return RemoveStream(streamNumber);
   }
-  std::unique_ptr<CClassStream>& slot = m_streams[streamNumber];
-  std::unique_ptr<CClassStream> previous = std::move(slot);
-  slot = std::move(stream);
+  auto where = LowerBound(streamNumber);
+  if (where == m_streams.end() || where->first != streamNumber) {
+    m_streams.emplace(where, streamNumber, std::move(stream));
+    return nullptr;
+  }
+  std::unique_ptr<CClassStream> previous = std::move(where->second);
+  where->second = std::move(stream);
   return previous;
 }
 
@@ -355,14 +370,24 @@ void CClass::ClearStream(CClassStream& stream) {
 }
 
 CClassStream* CClass::FindStream(DWORD streamNumber) const {
-  auto it = m_streams.find(streamNumber);
-  return it == m_streams.end() ? nullptr : it->second.get();
+  auto it = LowerBound(streamNumber);
+  return it == m_streams.end() || it->first != streamNumber ? nullptr : it->second.get();
+}
+
+CClass::StreamSlots::iterator CClass::LowerBound(DWORD streamNumber) {
+  return std::lower_bound(m_streams.begin(), m_streams.end(), streamNumber,
+                          [](const StreamSlot& slot, DWORD number) { return slot.first < number; });
+}
+
+CClass::StreamSlots::const_iterator CClass::LowerBound(DWORD streamNumber) const {
+  return std::lower_bound(m_streams.begin(), m_streams.end(), streamNumber,
+                          [](const StreamSlot& slot, DWORD number) { return slot.first < number; });
 }
 
 bool CClass::SwapStreams(DWORD first, DWORD second) {
-  auto a = m_streams.find(first);
-  auto b = m_streams.find(second);
-  if (a == m_streams.end() || b == m_streams.end()) {
+  auto a = LowerBound(first);
+  auto b = LowerBound(second);
+  if (a == m_streams.end() || a->first != first || b == m_streams.end() || b->first != second) {
     return false;
   }
   std::swap(a->second, b->second);

@@ -12,11 +12,14 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/win/WinTypes.h"
 #include "src/streams/CClassStream.h"
 #include "suite/vormina/VorminaApi.h"
+
+class CInputVorStream;
 
 // Sent synchronously to the host's main window after SafeReadClass has read a class:
 // wParam = the number of the source behind the handle, lParam = the class.
@@ -66,6 +69,11 @@ public:
   };
 
   using StreamMap = std::map<DWORD, CClassStream*>;
+  // The owned streams, ascending by number. A sorted array rather than a tree: a phonebook
+  // is walked in number order far more often than it is changed, and a walk over an array
+  // does not chase a pointer per entry.
+  using StreamSlot = std::pair<DWORD, std::unique_ptr<CClassStream>>;
+  using StreamSlots = std::vector<StreamSlot>;
 
   explicit CClass(DWORD capability) : m_capability(capability) {}
   // Frees the content of every stream, then the streams.
@@ -125,18 +133,22 @@ public:
 
 protected:
   // The owned streams by number, for subclasses that walk them.
-  const std::map<DWORD, std::unique_ptr<CClassStream>>& Streams() const { return m_streams; }
+  const StreamSlots& Streams() const { return m_streams; }
   // Exchanges the streams under two numbers that are both in use, stream ids included, so
   // each stays filed under its own id. False when either number is not in use.
   bool SwapStreams(DWORD first, DWORD second);
 
 private:
   // The reading shared by both entry points.
-  [[nodiscard]] DWORD ReadStreams(HSOURCE source, DWORD classId, class CInputVorStream& input,
+  [[nodiscard]] DWORD ReadStreams(HSOURCE source, DWORD classId, CInputVorStream& input,
                                   CReadClassProgress* progress);
   // Selects, invalidates when asked, counts and caches the class.
   [[nodiscard]] DWORD FillCache(HSOURCE source, DWORD classId, bool invalidate, CCacheProgress* progress);
 
-  std::map<DWORD, std::unique_ptr<CClassStream>> m_streams;
+  // The slot of that number, or of the first number above it.
+  [[nodiscard]] StreamSlots::iterator LowerBound(DWORD streamNumber);
+  [[nodiscard]] StreamSlots::const_iterator LowerBound(DWORD streamNumber) const;
+
+  StreamSlots m_streams;
   DWORD m_capability;
 };

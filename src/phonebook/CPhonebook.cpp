@@ -1,5 +1,6 @@
 #include "src/phonebook/CPhonebook.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -338,7 +339,9 @@ DWORD CPhonebook::UniqueLabels(LabelMap& labels) {
 CPhonebookItem* CPhonebook::FindEmptyInRun(DWORD* cursor) const {
   const auto& streams = Streams();
   DWORD expected = *cursor;
-  for (auto it = streams.lower_bound(expected); it != streams.end() && it->first == expected; ++it, ++expected) {
+  auto it = std::lower_bound(streams.begin(), streams.end(), expected,
+                             [](const StreamSlot& slot, DWORD number) { return slot.first < number; });
+  for (; it != streams.end() && it->first == expected; ++it, ++expected) {
     CPhonebookItem* item = AsItem(it->second.get());
     if (item != nullptr && item->IsEmpty()) {
       *cursor = expected;

@@ -77,13 +77,20 @@ std::size_t NextCharacter(std::u16string_view text, std::size_t at) {
 }  // namespace
 
 void FoldForMatch(std::u16string_view text, std::u16string& out) {
-  out.clear();
-  out.reserve(text.size());
+  // Written by index into a buffer of the full length (folding never lengthens a text), then
+  // cut to what was kept: the list folds three names per item on every search.
+  out.resize(text.size());
+  std::size_t kept = 0;
   for (char16_t unit : text) {
+    if (unit < 0x80) {
+      out[kept++] = unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+      continue;
+    }
     if (const char16_t folded = FoldUnit(unit); folded != kDropped) {
-      out.push_back(folded);
+      out[kept++] = folded;
     }
   }
+  out.resize(kept);
 }
 
 std::u16string FoldForMatch(std::u16string_view text) {

@@ -87,12 +87,14 @@ bool MatchesPattern(const std::u16string& name, const std::u16string& pattern) {
   std::size_t starP = std::u16string::npos;
   std::size_t starN = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == u'?' || Fold(pattern[p]) == Fold(name[n]))) {
-      ++n;
-      ++p;
-    } else if (p < pattern.size() && pattern[p] == u'*') {
+    // '*' first: a name read from an image may hold a '*' itself, which must not use up the
+    // pattern's star as a plain character.
+    if (p < pattern.size() && pattern[p] == u'*') {
       starP = p++;
       starN = n;
+    } else if (p < pattern.size() && (pattern[p] == u'?' || Fold(pattern[p]) == Fold(name[n]))) {
+      ++n;
+      ++p;
     } else if (starP != std::u16string::npos) {
       p = starP + 1;
       n = ++starN;

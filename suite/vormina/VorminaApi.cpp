@@ -613,7 +613,10 @@ DWORD vorWriteStream(HSOURCE source, DWORD capability, DWORD streamId, DWORD off
     if (end > pending.size()) {
       pending.resize(end);
     }
-    std::memcpy(pending.data() + offset, bytes, *size);
+    if (*size != 0) {
+      // An empty write only begins the stream; its pending buffer may have no storage yet.
+      std::memcpy(pending.data() + offset, bytes, *size);
+    }
     return 0;
   });
 }

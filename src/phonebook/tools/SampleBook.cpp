@@ -1,7 +1,6 @@
 #include "src/phonebook/tools/SampleBook.h"
 
 #include <charconv>
-#include <cstdio>
 
 #include "platform/win/FileTime.h"
 #include "platform/win/TextConv.h"

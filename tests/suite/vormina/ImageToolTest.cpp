@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "suite/host/image/ImageBuilder.h"
 #include "suite/host/image/ImageCommand.h"
 #include "suite/host/image/ImageDescription.h"
 #include "suite/host/image/ImageReport.h"
@@ -111,6 +112,60 @@ TEST(ImageDescriptionTest, ArbitraryLinesAreParsedOrRefusedWithALine) {
       ASSERT_EQ(error.rfind("r:", 0), 0u) << error;
     }
   }
+}
+
+// A path is a file or a folder, compared without regard to ASCII case as the image compares
+// it: a description that makes it both is refused, and no image appears.
+TEST(ImageDescriptionTest, APathThatIsAFileAndAFolderIsRefused) {
+  const struct {
+    const char* files;
+    const char* message;
+  } cases[] = {
+      {"  folder \\box\n  file \\box\\item text \"in\"\n  file \\box text \"now a file\"\n",
+       "\"\\box\" is described as a file and as a folder"},
+      {"  file \\notes text \"a file\"\n  file \\notes\\inside text \"below\"\n",
+       "\"\\notes\\inside\" lies below \"\\notes\", which is a file"},
+      {"  file \\Notes text \"a file\"\n  folder \\notes\\deeper\\still\n",
+       "\"\\notes\\deeper\\still\" lies below \"\\notes\", which is a file"},
+      {"  file \\a text \"x\"\n  folder \\A\n", "\"\\A\" is described as a file and as a folder"},
+  };
+  CTestPhones phones;
+  for (const auto& c : cases) {
+    SImageDescription description;
+    std::string error;
+    ASSERT_EQ(ParseImageDescription(std::string("source a\n") + c.files, "d", &description, &error), 0u) << error;
+    const std::string image = phones.Folder() + "/refused.vorphone";
+    EXPECT_EQ(BuildImage(description, image, false, &error), ERROR_INVALID_DATA) << c.files;
+    EXPECT_EQ(error, c.message);
+    std::ifstream built(image);
+    EXPECT_FALSE(built.good()) << c.files;
+  }
+}
+
+TEST(ImageDescriptionTest, FoldersAreFoundAgainWhateverTheCaseOfTheirName) {
+  SImageDescription description;
+  std::string error;
+  ASSERT_EQ(ParseImageDescription("source a\n  folder \\Music\n  file \\music\\song.mp3 hex 00\n"
+                                  "  file \\MUSIC\\other.mp3 hex 01\n",
+                                  "d", &description, &error),
+            0u)
+      << error;
+  CTestPhones phones;
+  const std::string path = phones.Folder() + "/folders.vorphone";
+  ASSERT_EQ(BuildImage(description, path, false, &error), 0u) << error;
+  std::unique_ptr<CPhoneImage> image;
+  std::string message;
+  ASSERT_EQ(CPhoneImage::Open(path, &image, &message), 0u) << message;
+  CSqliteStatement query;
+  ASSERT_EQ(image->Db().Prepare("SELECT path, parent FROM files ORDER BY path", query), 0u);
+  std::vector<std::string> rows;
+  bool hasRow = false;
+  while (query.Step(&hasRow) == 0 && hasRow) {
+    rows.push_back(query.ColumnText(0) + " in " + query.ColumnText(1));
+  }
+  // One folder, under the name it was described with; the files stand in it.
+  EXPECT_EQ(rows, (std::vector<std::string>{"\\Music in \\", "\\MUSIC\\other.mp3 in \\MUSIC",
+                                            "\\music\\song.mp3 in \\music"}));
 }
 
 class ImageToolTest : public ::testing::Test {

@@ -266,6 +266,20 @@ TEST_F(SourceAccessTest, WritesStayPendingUntilCommitAndAbortLeavesTheOldContent
   EXPECT_EQ(stored, Bytes("new content"));
 }
 
+TEST_F(SourceAccessTest, AnEmptyWriteBeginsAStreamThatCommitsEmpty) {
+  ASSERT_EQ(vorSelectClass(m_handle, CAPABILITY_PHONEBOOK, SRCCLASS_PHONEBOOKME), 0u);
+  DWORD size = 0;
+  EXPECT_EQ(vorWriteStream(m_handle, CAPABILITY_PHONEBOOK, 0, 1, "x", &size), ERROR_INVALID_PARAMETER)
+      << "even an empty write may not leave a hole";
+  size = 0;
+  ASSERT_EQ(vorWriteStream(m_handle, CAPABILITY_PHONEBOOK, 0, 0, "x", &size), 0u);
+  EXPECT_EQ(size, 0u);
+  ASSERT_EQ(vorWriteStream(m_handle, CAPABILITY_PHONEBOOK, 0, 0, nullptr, nullptr), 0u);
+  DWORD code = 0;
+  EXPECT_TRUE(ReadStream(m_handle, CAPABILITY_PHONEBOOK, 0, &code).empty());
+  EXPECT_EQ(code, 0u);
+}
+
 TEST_F(SourceAccessTest, ReadOnlyClassRefusesCommits) {
   m_phones.AddImage("backup", R"(
 source backup
