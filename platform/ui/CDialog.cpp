@@ -76,6 +76,15 @@ public:
   }
 };
 
+// The control a DDX_ call exchanges with; 0 (and the exchange marked failed) when the dialog
+// lacks it.
+HWND ExchangedControl(CDataExchange* exchange, int controlId) {
+  if (exchange == nullptr) return 0;
+  const HWND control = exchange->m_dialog.GetDlgItem(controlId);
+  if (control == 0) exchange->m_bFailed = true;
+  return control;
+}
+
 }  // namespace
 
 // ---- Data exchange -----------------------------------------------------------------------
@@ -89,12 +98,8 @@ void DDX_Control(CDataExchange* exchange, int controlId, CWnd& control) {
 }
 
 void DDX_Text(CDataExchange* exchange, int controlId, std::u16string& value) {
-  if (exchange == nullptr) return;
-  const HWND control = exchange->m_dialog.GetDlgItem(controlId);
-  if (control == 0) {
-    exchange->m_bFailed = true;
-    return;
-  }
+  const HWND control = ExchangedControl(exchange, controlId);
+  if (control == 0) return;
   if (exchange->m_bSaveAndValidate) {
     value = GetWindowTextString(control);
   } else {
@@ -103,12 +108,8 @@ void DDX_Text(CDataExchange* exchange, int controlId, std::u16string& value) {
 }
 
 void DDX_Check(CDataExchange* exchange, int controlId, int& value) {
-  if (exchange == nullptr) return;
-  const HWND control = exchange->m_dialog.GetDlgItem(controlId);
-  if (control == 0) {
-    exchange->m_bFailed = true;
-    return;
-  }
+  const HWND control = ExchangedControl(exchange, controlId);
+  if (control == 0) return;
   if (exchange->m_bSaveAndValidate) {
     value = static_cast<int>(SendMessageW(control, BM_GETCHECK, 0, 0));
   } else {

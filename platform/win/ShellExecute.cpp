@@ -7,14 +7,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "platform/win/ChildProcess.h"
 #include "platform/win/TextConv.h"
 
 extern char** environ;
@@ -79,18 +77,6 @@ int CheckLocalTarget(const std::string& path) {
   return 0;
 }
 
-void ReapLater(pid_t pid) {
-  try {
-    std::thread([pid] {
-      int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    // Without a thread the child stays a zombie until this process ends: harmless.
-  }
-}
-
 int MapExit(int status) {
   if (!WIFEXITED(status)) return SE_ERR_NOASSOC;
   switch (WEXITSTATUS(status)) {
@@ -134,18 +120,13 @@ int Launch(const std::string& target, const std::string& workingFolder) {
   if (spawned == ENOMEM || spawned == EAGAIN) return SE_ERR_OOM;
   if (spawned != 0) return SE_ERR_NOASSOC;  // no such opener, or it cannot be run
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_waitMs.load());
-  for (;;) {
-    int status = 0;
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) return MapExit(status);
-    if (done < 0 && errno != EINTR) return SE_VOR_SUCCESS;  // someone else reaped it
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ReapLater(pid);
-      return SE_VOR_SUCCESS;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  int status = 0;
+  switch (WaitForChild(pid, g_waitMs.load(), status)) {
+    case ChildWait::Ended: return MapExit(status);
+    case ChildWait::StillRunning: return SE_VOR_SUCCESS;  // the desktop opener took the file
+    case ChildWait::Lost: return SE_VOR_SUCCESS;          // someone else reaped it
   }
+  return SE_VOR_SUCCESS;
 }
 
 }  // namespace

@@ -78,6 +78,9 @@ CTaskPtr CTaskScheduler::AddTask(const CTaskPtr& task, bool listed, bool cancelO
       if (ownThread) {
         JoinFinishedOwnThreads();
         auto done = std::make_shared<std::atomic<bool>>(false);
+        // Room first: a push_back that threw after the thread started would destroy a
+        // joinable std::thread, which ends the process.
+        m_ownThreads.reserve(m_ownThreads.size() + 1);
         m_running.push_back(entry);
         try {
           m_ownThreads.push_back({std::thread([this, task, done] {
@@ -167,7 +170,12 @@ void CTaskScheduler::WorkerLoop() {
         return a.priority != b.priority ? a.priority > b.priority : a.order < b.order;
       });
       task = next->task;
-      m_running.push_back(*next);
+      try {
+        m_running.push_back(*next);
+      } catch (const std::bad_alloc&) {
+        // Nothing may end a pool thread: the task still runs, only unlisted and not
+        // cancelled by Shutdown.
+      }
       m_queue.erase(next);
     }
     Execute(task);
@@ -187,12 +195,19 @@ void CTaskScheduler::Execute(const CTaskPtr& task) {
       basLogEvent(1, u"Internal error occured in %s::%s", u"basic::CTask", task->GetName().c_str());
       result = ERROR_VOR_UNEXPECTED;
     }
+    // Off the running list before the waiters wake, so a task whose Wait has returned is
+    // never listed any more.
+    Unlist(task);
     task->MarkFinished(result);
     if (!task->IsQuiet())
       basLogEvent(6, u"Task \"%s\" finished with 0x%08X", task->GetName().c_str(), task->m_result);
   } else {
+    Unlist(task);
     task->MarkFinished(0);  // cancelled while queued: the cancel code becomes the result
   }
+}
+
+void CTaskScheduler::Unlist(const CTaskPtr& task) {
   std::lock_guard lock(m_mutex);
   const auto it = std::find_if(m_running.begin(), m_running.end(),
                                [&](const Entry& e) { return e.task == task; });

@@ -74,6 +74,7 @@ private:
   void WorkerLoop();
   // Runs one task on the calling thread, through to its end.
   void Execute(const CTaskPtr& task);
+  void Unlist(const CTaskPtr& task);  // takes m_mutex
   void StartWorkers();  // with m_mutex held
   void JoinFinishedOwnThreads();  // with m_mutex held
   // Removes a cancelled task from the queue and hands back the queue's reference (empty when

@@ -2,16 +2,14 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/win/ChildProcess.h"
 #include "platform/win/TextConv.h"
 #include "platform/win/WinError.h"
 #include "suite/support/CSettingsManager.h"
@@ -40,19 +38,6 @@ DWORD SpawnError(int error) {
   }
 }
 
-// Exit status of the child; nullopt-like -1 while it still runs after the limit.
-int WaitForChild(pid_t child, DWORD limitMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (done < 0 && errno != EINTR) return 255;
-    if (std::chrono::steady_clock::now() >= deadline) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
 DWORD Run(const std::string& handler, const std::string& verb, const std::string& path) {
   std::vector<std::string> arguments{handler, verb, path};
   std::vector<char*> argv;
@@ -64,15 +49,17 @@ DWORD Run(const std::string& handler, const std::string& verb, const std::string
     basLogEvent(2, "Unable to start file handler \"%s\", error %d", handler.c_str(), spawned);
     return SpawnError(spawned);
   }
-  const int status = WaitForChild(child, g_waitMs.load());
-  if (status < 0) {
-    basLogEvent(3, "File handler \"%s\" is still running; it has taken the file", handler.c_str());
-    std::thread([child] {
-      int ignored = 0;
-      while (waitpid(child, &ignored, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-    return 0;
+  int waited = 0;
+  int status = 255;  // a child reaped elsewhere counts as a handler that failed
+  switch (WaitForChild(child, g_waitMs.load(), waited)) {
+    case ChildWait::StillRunning:
+      basLogEvent(3, "File handler \"%s\" is still running; it has taken the file", handler.c_str());
+      return 0;
+    case ChildWait::Ended:
+      status = WIFEXITED(waited) ? WEXITSTATUS(waited) : 128 + (WIFSIGNALED(waited) ? WTERMSIG(waited) : 0);
+      break;
+    case ChildWait::Lost:
+      break;
   }
   if (status != 0) {
     basLogEvent(6, "File handler \"%s\" declined the file (exit status %d)", handler.c_str(), status);

@@ -139,16 +139,12 @@ bool ParseBirthday(std::string_view word, ULONGLONG* fileTime) {
   return true;
 }
 
-// 0xRRGGBB or #RRGGBB.
+// 0xRRGGBB ("#RRGGBB" would start a comment).
 bool ParseColour(std::string_view word, DWORD* colour) {
-  if (word.size() == 7 && word[0] == '#') {
-    word.remove_prefix(1);
-  } else if (word.size() == 8 && (word.substr(0, 2) == "0x" || word.substr(0, 2) == "0X")) {
-    word.remove_prefix(2);
-  } else {
+  if (word.size() != 8 || (word.substr(0, 2) != "0x" && word.substr(0, 2) != "0X")) {
     return false;
   }
-  return ParseUnsigned(word, 16, colour);
+  return ParseUnsigned(word.substr(2), 16, colour);
 }
 
 class CParser {
@@ -332,7 +328,7 @@ private:
     }
     field.avatar.size = size;
     if (!ParseColour(words[3], &field.avatar.foreground) || !ParseColour(words[4], &field.avatar.background)) {
-      return Fail("colours are written #RRGGBB or 0xRRGGBB");
+      return Fail("colours are written 0xRRGGBB");
     }
     return true;
   }

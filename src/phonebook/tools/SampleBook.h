@@ -11,7 +11,8 @@
 //                                                           city, state, zip, country
 //     birthday YYYY-MM-DD | --MM-DD                         (--MM-DD: a day without a year)
 //     group NAME                                            a group hint
-//     picture FILE SIZE FOREGROUND BACKGROUND               an avatar drawn by the tool
+//     picture FILE SIZE FOREGROUND BACKGROUND               an avatar drawn by the tool;
+//                                                           colours 0xRRGGBB
 //
 // Words are separated by blanks; a word in double quotes may hold blanks ("" inside quotes is
 // one quote); '#' outside quotes starts a comment. Indentation means nothing: a field line

@@ -25,6 +25,12 @@ DWORD Injected(const std::string& function) {
   return it == g_device.failures.end() ? 0 : it->second;
 }
 
+// The failure the test injected for one parameter of a class, or 0.
+DWORD ParameterFailure(DWORD capability, DWORD parameterId) {
+  auto failure = g_device.parameterFailures.find({capability, parameterId});
+  return failure == g_device.parameterFailures.end() ? 0 : failure->second;
+}
+
 void Record(std::string function, DWORD capability = 0, DWORD id = 0, DWORD offset = 0, DWORD size = 0,
             bool withData = false) {
   g_device.calls.push_back({std::move(function), capability, id, offset, size, withData});
@@ -172,9 +178,8 @@ DWORD vorGetParameter(HSOURCE source, DWORD capability, DWORD parameterId, void*
   if (object == nullptr) {
     return ERROR_INVALID_HANDLE;
   }
-  if (auto failure = g_device.parameterFailures.find({capability, parameterId});
-      failure != g_device.parameterFailures.end()) {
-    return failure->second;
+  if (const DWORD failure = fake::ParameterFailure(capability, parameterId)) {
+    return failure;
   }
   auto it = object->parameters.find({capability, parameterId});
   if (it == object->parameters.end()) {
@@ -200,9 +205,8 @@ DWORD vorSetParameter(HSOURCE source, DWORD capability, DWORD parameterId, const
   if (object == nullptr) {
     return ERROR_INVALID_HANDLE;
   }
-  if (auto failure = g_device.parameterFailures.find({capability, parameterId});
-      failure != g_device.parameterFailures.end()) {
-    return failure->second;
+  if (const DWORD failure = fake::ParameterFailure(capability, parameterId)) {
+    return failure;
   }
   const BYTE* bytes = static_cast<const BYTE*>(data);
   object->parameters[{capability, parameterId}] = std::vector<BYTE>(bytes, bytes + size);

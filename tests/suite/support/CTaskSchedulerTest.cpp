@@ -84,6 +84,19 @@ protected:
 
 std::shared_ptr<StepTask> MakeTask() { return std::make_shared<StepTask>(); }
 
+// A task that is running on a scheduler thread once constructed, and stays in Run until
+// release is opened.
+struct HeldTask {
+  explicit HeldTask(CTaskScheduler& scheduler, bool listed = false, bool cancelOnShutdown = false) {
+    task->runGate = &release;
+    task->running = &running;
+    scheduler.AddTask(task, listed, cancelOnShutdown, false, 0);
+    running.Pass();
+  }
+  std::shared_ptr<StepTask> task = MakeTask();
+  Gate release, running;
+};
+
 TEST(TaskScheduler, RunsPrepareRunFinishInOrder) {
   CTaskScheduler scheduler(2);
   auto task = MakeTask();
@@ -110,13 +123,8 @@ TEST(TaskScheduler, FailedPrepareSkipsRunButStillFinishes) {
 
 TEST(TaskScheduler, ProgressIsVisibleWhileRunningAndWaitTimesOut) {
   CTaskScheduler scheduler(2);
-  auto task = MakeTask();
-  Gate release, running;
-  task->runGate = &release;
-  task->running = &running;
-  scheduler.AddTask(task, false, false, false, 0);
-  running.Pass();
-
+  HeldTask held(scheduler);
+  auto& task = held.task;
   task->SetProgressRange(0, 900);
   task->SetProgressPos(450);
   task->SetDescription(u"Reading Phone memory from Nokia (3/6)");
@@ -131,19 +139,14 @@ TEST(TaskScheduler, ProgressIsVisibleWhileRunningAndWaitTimesOut) {
 
   EXPECT_EQ(task->Wait(20), WAIT_TIMEOUT);
   EXPECT_FALSE(task->IsFinished());
-  release.Open();
+  held.release.Open();
   EXPECT_EQ(task->Wait(INFINITE), WAIT_OBJECT_0);
 }
 
 TEST(TaskScheduler, CancelIsAcceptedWhileRunningAndRefusedAfterTheEnd) {
   CTaskScheduler scheduler(2);
-  auto task = MakeTask();
-  Gate release, running;
-  task->runGate = &release;
-  task->running = &running;
-  task->runResult = 0;
-  scheduler.AddTask(task, false, false, false, 0);
-  running.Pass();
+  HeldTask held(scheduler);
+  auto& task = held.task;
 
   EXPECT_TRUE(task->Cancel(kCancelCode));
   EXPECT_TRUE(task->m_cancelled);
@@ -151,7 +154,7 @@ TEST(TaskScheduler, CancelIsAcceptedWhileRunningAndRefusedAfterTheEnd) {
   EXPECT_EQ(task->onCancelThread, std::this_thread::get_id());  // on the cancelling thread
   EXPECT_TRUE(task->Cancel(kCancelCode));  // accepted again, OnCancel not repeated
   EXPECT_EQ(task->onCancelCalls, 1);
-  release.Open();
+  held.release.Open();
   ASSERT_EQ(task->Wait(INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(task->m_result, kCancelCode);
 
@@ -167,12 +170,7 @@ TEST(TaskScheduler, CancelIsAcceptedWhileRunningAndRefusedAfterTheEnd) {
 
 TEST(TaskScheduler, CancelledQueuedTaskNeverRunsAndEndsAtOnce) {
   CTaskScheduler scheduler(1);
-  auto blocker = MakeTask();
-  Gate release, running;
-  blocker->runGate = &release;
-  blocker->running = &running;
-  scheduler.AddTask(blocker, false, false, false, 0);
-  running.Pass();
+  HeldTask blocker(scheduler);
 
   auto queued = MakeTask();
   scheduler.AddTask(queued, false, false, false, 0);
@@ -183,8 +181,8 @@ TEST(TaskScheduler, CancelledQueuedTaskNeverRunsAndEndsAtOnce) {
   EXPECT_TRUE(queued->steps.empty());
   EXPECT_EQ(queued->onCancelCalls, 1);
 
-  release.Open();
-  EXPECT_EQ(blocker->Wait(INFINITE), WAIT_OBJECT_0);
+  blocker.release.Open();
+  EXPECT_EQ(blocker.task->Wait(INFINITE), WAIT_OBJECT_0);
 }
 
 class ThrowingTask : public CTask {
@@ -227,12 +225,7 @@ TEST(TaskScheduler, ExceptionsInBodyBecomeResultsAndThePoolSurvives) {
 
 TEST(TaskScheduler, HigherPriorityStartsFirstThenOrderOfAdding) {
   CTaskScheduler scheduler(1);
-  auto blocker = MakeTask();
-  Gate release, running;
-  blocker->runGate = &release;
-  blocker->running = &running;
-  scheduler.AddTask(blocker, false, false, false, 0);
-  running.Pass();
+  HeldTask blocker(scheduler);
 
   std::mutex mutex;
   std::vector<int> order;
@@ -254,37 +247,28 @@ TEST(TaskScheduler, HigherPriorityStartsFirstThenOrderOfAdding) {
   } added[] = {{1, 0}, {2, 5}, {3, 1}, {4, 5}, {5, 0}};
   std::vector<CTaskPtr> tasks;
   for (const auto& a : added) tasks.push_back(scheduler.AddTask(new Recorder(a.id, mutex, order), false, false, false, a.priority));
-  release.Open();
+  blocker.release.Open();
   for (const CTaskPtr& t : tasks) ASSERT_EQ(t->Wait(INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(order, (std::vector<int>{2, 4, 3, 1, 5}));
 }
 
 TEST(TaskScheduler, OwnThreadTaskRunsWhileThePoolIsBusy) {
   CTaskScheduler scheduler(1);
-  auto blocker = MakeTask();
-  Gate release, running;
-  blocker->runGate = &release;
-  blocker->running = &running;
-  scheduler.AddTask(blocker, false, false, false, 0);
-  running.Pass();
+  HeldTask blocker(scheduler);
 
   auto own = MakeTask();
   own->runResult = 9;
   scheduler.AddTask(own, false, false, true, 0);
   EXPECT_EQ(own->Wait(INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(own->m_result, 9u);
-  release.Open();
-  EXPECT_EQ(blocker->Wait(INFINITE), WAIT_OBJECT_0);
+  blocker.release.Open();
+  EXPECT_EQ(blocker.task->Wait(INFINITE), WAIT_OBJECT_0);
 }
 
 TEST(TaskScheduler, ListedTasksShowWhileQueuedOrRunning) {
   CTaskScheduler scheduler(1);
-  auto listed = MakeTask();
-  Gate release, running;
-  listed->runGate = &release;
-  listed->running = &running;
-  scheduler.AddTask(listed, true, false, false, 0);
-  running.Pass();
+  HeldTask held(scheduler, true);
+  const auto listed = held.task;
   auto quiet = MakeTask();
   auto listedQueued = MakeTask();
   scheduler.AddTask(quiet, false, false, false, 0);
@@ -294,21 +278,16 @@ TEST(TaskScheduler, ListedTasksShowWhileQueuedOrRunning) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0], listed);
   EXPECT_EQ(shown[1], listedQueued);
-  release.Open();
+  held.release.Open();
   for (const auto& t : {listed, quiet, listedQueued}) ASSERT_EQ(t->Wait(INFINITE), WAIT_OBJECT_0);
-  // Finished tasks leave the list (the pool thread drops them right after signalling).
-  for (int i = 0; i < 200 && !scheduler.GetListedTasks().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // A task leaves the list before its waiters wake.
   EXPECT_TRUE(scheduler.GetListedTasks().empty());
 }
 
 TEST(TaskScheduler, ShutdownCancelsFlaggedTasksAndFinishesTheOthers) {
   auto scheduler = std::make_unique<CTaskScheduler>(1);
-  auto flagged = MakeTask();
-  Gate release, running;
-  flagged->runGate = &release;
-  flagged->running = &running;
-  scheduler->AddTask(flagged, false, true, false, 0);
-  running.Pass();
+  HeldTask held(*scheduler, false, true);
+  const auto flagged = held.task;
   auto queuedFlagged = MakeTask();
   auto queuedPlain = MakeTask();
   queuedPlain->runResult = 5;
@@ -318,7 +297,7 @@ TEST(TaskScheduler, ShutdownCancelsFlaggedTasksAndFinishesTheOthers) {
   std::thread opener([&] {
     // The running task ends only once it has been told to cancel.
     while (flagged->onCancelCalls == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    release.Open();
+    held.release.Open();
   });
   scheduler->Shutdown();
   opener.join();
@@ -338,7 +317,7 @@ TEST(TaskScheduler, ShutdownCancelsFlaggedTasksAndFinishesTheOthers) {
 }
 
 TEST(TaskScheduler, TasksRunOnceAndUnscheduledTasksCannotBeWaitedFor) {
-  CTaskScheduler scheduler(2);
+  CTaskScheduler scheduler(1);
   EXPECT_FALSE(scheduler.AddTask(static_cast<CTask*>(nullptr), false, false, false, 0));
   auto never = MakeTask();
   EXPECT_EQ(never->Wait(INFINITE), WAIT_FAILED);
@@ -348,7 +327,11 @@ TEST(TaskScheduler, TasksRunOnceAndUnscheduledTasksCannotBeWaitedFor) {
   scheduler.AddTask(task, false, false, false, 0);
   ASSERT_EQ(task->Wait(INFINITE), WAIT_OBJECT_0);
   scheduler.AddTask(task, false, false, false, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // One pool thread takes equal priorities in order: had the second AddTask queued the task,
+  // it would have run again before this one ends.
+  auto after = MakeTask();
+  scheduler.AddTask(after, false, false, false, 0);
+  ASSERT_EQ(after->Wait(INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(task->steps.size(), 3u);
 }
 
