@@ -5,12 +5,14 @@
 #include <mutex>
 
 #include "platform/ui/Icons.h"
+#include "platform/ui/Window.h"
 #include "platform/win/Handles.h"
 #include "platform/win/LastError.h"
 #include "platform/win/WinError.h"
 #include "src/core/Log.h"
 #include "src/core/ModuleResources.h"
 #include "src/phonebook/CPhonebookVorData.h"
+#include "src/phonebook/ClassCachedNotification.h"
 #include "suite/resources/Resources.h"
 #include "suite/vormina/SourceCache.h"
 #include "suite/vormina/VorFileSystem.h"
@@ -90,6 +92,9 @@ DWORD CShellApp::InitLocked() {
     return code;
   }
   m_flags |= kFlagPhonebookDataReady;
+  // Class readers tell the host's main window when a class has been cached; sending window
+  // messages is the user interface's part, so the module plugs it in while it runs.
+  SetClassCachedSender(&SendMessageW);
   return 0;
 }
 
@@ -146,6 +151,7 @@ DWORD CShellApp::Free() {
       m_flags &= ~kFlagFileSystemReady;
     }
     if ((m_flags & kFlagPhonebookDataReady) != 0) {
+      SetClassCachedSender(nullptr);
       if (const DWORD code = thePhbkData.Free(); code != 0) {
         ErrorLog("thePhbkData.Free() failed with 0x%08X error", code);
         result = code;

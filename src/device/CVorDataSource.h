@@ -29,9 +29,9 @@ public:
   DWORD Close();
   // Takes a handle without closing the one held before; returns that previous handle, which
   // the caller now owns.
-  HSOURCE Attach(HSOURCE handle);
-  // Gives up the handle without closing it.
-  HSOURCE Detach();
+  [[nodiscard]] HSOURCE Attach(HSOURCE handle);
+  // Gives up the handle without closing it; the caller now owns it.
+  [[nodiscard]] HSOURCE Detach();
 
   HSOURCE GetHandle() const { return m_handle; }
   bool IsEmpty() const { return m_handle == 0; }
@@ -73,4 +73,4 @@ private:
 // SRCPROP_PARENTSOURCESESSION. Returns the new handle, which the caller owns, or 0. When 0 is
 // returned the last error holds the code: 0 when the source has no parent (a session of 0),
 // the library's code when the property or the parent could not be had.
-HSOURCE comOpenParentSource(HSOURCE source);
+[[nodiscard]] HSOURCE comOpenParentSource(HSOURCE source);

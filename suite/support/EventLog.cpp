@@ -147,27 +147,23 @@ void Write(int level, const std::string& message) noexcept {
   }
 }
 
+// Narrow and wide formats alike; a text that cannot be formatted is not logged.
+template <typename Char>
+void FormatAndWrite(int level, const Char* format, va_list args) noexcept {
+  std::string text;
+  try {
+    text = basFormatList(format, args);
+  } catch (...) {
+    return;
+  }
+  Write(level, text);
+}
+
 }  // namespace
 
-void basLogEventList(int level, const char* format, va_list args) {
-  std::string text;
-  try {
-    text = basFormatList(format, args);
-  } catch (...) {
-    return;
-  }
-  Write(level, text);
-}
+void basLogEventList(int level, const char* format, va_list args) { FormatAndWrite(level, format, args); }
 
-void basLogEventList(int level, const WCHAR* format, va_list args) {
-  std::string text;
-  try {
-    text = basFormatList(format, args);
-  } catch (...) {
-    return;
-  }
-  Write(level, text);
-}
+void basLogEventList(int level, const WCHAR* format, va_list args) { FormatAndWrite(level, format, args); }
 
 void basLogEvent(int level, const char* format, ...) {
   va_list args;

@@ -1,5 +1,6 @@
 #include "src/phonebook/tools/ItemDump.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/win/FileTime.h"
@@ -93,9 +94,22 @@ std::string PartValue(const CRawItemPart& part) {
     return when + "  of " + Quoted(stamp->GetValue());
   }
   if (const auto* address = dynamic_cast<const CAddressPart*>(&part)) {
+    // In the order an address is written, whatever the order of the field types.
+    static constexpr WORD kOrder[] = {PBN_TYPE_STREET, PBN_TYPE_ADDREXT, PBN_TYPE_POBOX,  PBN_TYPE_ZIP,
+                                      PBN_TYPE_CITY,   PBN_TYPE_STATE,   PBN_TYPE_COUNTRY};
     std::string out;
+    auto add = [&](WORD type, const CTextPart& sub) {
+      out += (out.empty() ? "" : ", ") + AddressFieldName(type) + " " + Quoted(sub.GetText());
+    };
+    for (const WORD type : kOrder) {
+      if (const CTextPart* sub = address->FindPart(type)) {
+        add(type, *sub);
+      }
+    }
     for (const auto& [type, sub] : address->GetSubParts()) {
-      out += (out.empty() ? "" : ", ") + AddressFieldName(type) + " " + Quoted(sub->GetText());
+      if (std::find(std::begin(kOrder), std::end(kOrder), type) == std::end(kOrder)) {
+        add(type, *sub);
+      }
     }
     return out.empty() ? "(no fields)" : out;
   }

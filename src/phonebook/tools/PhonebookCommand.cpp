@@ -10,11 +10,13 @@
 #include "src/device/CVorDataSource.h"
 #include "src/device/ClassName.h"
 #include "src/phonebook/CPhonebookItem.h"
+#include "src/phonebook/tools/ImageCheckpoint.h"
 #include "src/phonebook/tools/ItemDump.h"
 #include "src/phonebook/tools/PhonebookImage.h"
 #include "src/phonebook/tools/SampleBook.h"
 #include "src/streams/CInputMemStream.h"
 #include "src/streams/StreamFlags.h"
+#include "suite/vormina/PhonesFolder.h"
 
 namespace {
 
@@ -132,6 +134,10 @@ int Fill(const SOptions& options) {
   SFillResult result;
   if (FillPhonebookClass(source.GetHandle(), options.classId, entries, options.unlock, &result, &problem) != 0) {
     return Failed(options.file + ":" + problem);
+  }
+  (void)source.Close();
+  if (CheckpointImages(PhonesFolder(), &problem) != 0) {
+    return Failed(problem);
   }
   std::printf("%u entries written into %s of source %u (\"%s\"), indexes %u to %u\n", result.written,
               GetClassName(options.classId).c_str(), sourceId, options.source.c_str(), result.itemBase,

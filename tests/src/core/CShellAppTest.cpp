@@ -11,9 +11,11 @@
 
 #include "platform/ui/Icons.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Window.h"
 #include "platform/win/TextConv.h"
 #include "src/core/ModuleResources.h"
 #include "src/phonebook/CPhonebookVorData.h"
+#include "src/phonebook/ClassCachedNotification.h"
 #include "suite/resources/Resources.h"
 #include "suite/support/Support.h"
 #include "suite/vormina/VorIds.h"
@@ -111,6 +113,18 @@ TEST_F(CShellAppTest, TheStartLoadsTheModulesOwnDisplayData) {
   EXPECT_EQ(thePhbkData.GetTitle(4), vorLoadString(resources, CShellApp::kTitle4StringId));
   EXPECT_EQ(thePhbkData.GetExtraText(), vorLoadString(resources, CShellApp::kExtraStringId));
   EXPECT_FALSE(thePhbkData.GetTitle(4).empty());
+}
+
+// Class readers can only tell the host's window about a cached class while the module runs.
+TEST_F(CShellAppTest, TheClassCachedMessageIsSentOnlyWhileTheModuleRuns) {
+  ASSERT_EQ(GetClassCachedSender(), nullptr);
+  ASSERT_EQ(m_app.Init(), 0u);
+  EXPECT_EQ(GetClassCachedSender(), &SendMessageW);
+  ASSERT_EQ(m_app.Init(), 0u);
+  EXPECT_EQ(m_app.Free(), 0u);
+  EXPECT_EQ(GetClassCachedSender(), &SendMessageW) << "a stop that tears nothing down keeps it";
+  EXPECT_EQ(m_app.Free(), 0u);
+  EXPECT_EQ(GetClassCachedSender(), nullptr);
 }
 
 TEST_F(CShellAppTest, AFailedFileSystemStartIsUndoneAndTriedAgainLater) {
