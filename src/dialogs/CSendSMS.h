@@ -36,8 +36,6 @@
 #include "suite/vormina/VorminaApi.h"
 #include "vorshell/vorShell.h"
 
-class CRawSMS;
-
 // Posted to the dialog by the worker when it has ended; wParam is its result.
 inline constexpr UINT WM_SENDSMS_DONE = WM_USER + 0xD5;
 static_assert(WM_SENDSMS_DONE == 1237);
@@ -96,7 +94,7 @@ private:
   [[nodiscard]] DWORD PrepareText(std::u16string_view text, DWORD messageLength, SPreparedText& prepared) const;
   // Builds the record of one part to one number and writes it; the device's code on failure.
   [[nodiscard]] DWORD WriteRecord(HSOURCE source, std::u16string_view number, std::u16string_view partText,
-                                  const SmsPartParameters& parameters) const;
+                                  const SmsPartParameters& parameters, BYTE messageReference) const;
   void CentreOnScreen();
 
   const SHELLSMSINFOW& m_info;

@@ -19,15 +19,18 @@ class CSettingsManager {
 public:
   static CSettingsManager& GetInstance();
 
+  // The codes: 0, ERROR_PATH_NOT_FOUND (3) without a config folder, ERROR_ACCESS_DENIED (5)
+  // or ERROR_FILE_CORRUPT (1392) for a settings file that cannot be written or read, 8 out of
+  // memory.
   // 0 when the key holds a stored rectangle, non-zero otherwise (rect untouched then).
-  DWORD ReadRect(ESettingsKeys key, RECT& rect);
-  DWORD WriteRect(ESettingsKeys key, const RECT& rect);
+  [[nodiscard]] DWORD ReadRect(ESettingsKeys key, RECT& rect);
+  [[nodiscard]] DWORD WriteRect(ESettingsKeys key, const RECT& rect);
   // 0 and the list (possibly empty) when the key holds one, non-zero otherwise.
-  DWORD ReadStringList(ESettingsKeys key, std::vector<std::u16string>& list);
-  DWORD WriteStringList(ESettingsKeys key, const std::vector<std::u16string>& list);
+  [[nodiscard]] DWORD ReadStringList(ESettingsKeys key, std::vector<std::u16string>& list);
+  [[nodiscard]] DWORD WriteStringList(ESettingsKeys key, const std::vector<std::u16string>& list);
   // Free-form settings of the suite (help host, file handler, phones folder, opener command).
   std::u16string ReadString(const char* name, const std::u16string& fallback = {});
-  DWORD WriteString(const char* name, const std::u16string& value);
+  [[nodiscard]] DWORD WriteString(const char* name, const std::u16string& value);
 
 private:
   CSettingsManager() = default;

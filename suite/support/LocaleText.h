@@ -16,8 +16,8 @@ namespace vor::support {
 locale_t UserLocale();
 
 // 0, ERROR_NO_UNICODE_TRANSLATION (1113) when a character cannot be converted, or
-// ERROR_NOT_ENOUGH_MEMORY (8). `out` is replaced.
-DWORD LocaleToUtf16(const char* bytes, std::size_t count, std::u16string& out);
-DWORD Utf16ToLocale(const char16_t* units, std::size_t count, std::string& out);
+// ERROR_NOT_ENOUGH_MEMORY (8). `out` is replaced, and left empty on failure.
+[[nodiscard]] DWORD LocaleToUtf16(const char* bytes, std::size_t count, std::u16string& out);
+[[nodiscard]] DWORD Utf16ToLocale(const char16_t* units, std::size_t count, std::string& out);
 
 }  // namespace vor::support

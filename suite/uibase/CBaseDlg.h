@@ -43,10 +43,13 @@ protected:
   // sizes do not go below 0.
   BOOL MoveResizeItem(UINT controlId, int moveRight, int moveDown, int growWider, int growTaller, BOOL repaint);
 
-  // The combo box's list becomes the stored texts (its edit text stays). 0 on success, the
-  // settings' code when the key holds no list (the combo box is left as it was).
+  // The combo box's list becomes the stored texts (its edit text stays). 0 on success,
+  // ERROR_INVALID_WINDOW_HANDLE (1400) without such a control, the settings' code when the
+  // key holds no list; on failure the combo box is left as it was. A dialog opened before any
+  // history exists gets a failure here and may ignore it.
   DWORD FillCombo(UINT controlId, ESettingsKeys key);
-  // Stores every text of the combo box's list, in order. 0 on success.
+  // Stores every text of the combo box's list, in order. 0 on success, 1400 without such a
+  // control, else the settings' code.
   DWORD StoreCombo(UINT controlId, ESettingsKeys key);
   // Copies the combo box's edit text into buffer (cut to bufferLength - 1 characters, always
   // terminated) and puts it first in the combo box's list: older entries with the same text

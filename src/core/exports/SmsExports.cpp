@@ -5,11 +5,16 @@
 #include "src/core/exports/DialogEnd.h"
 #include "src/core/exports/ExportGuard.h"
 #include "src/core/exports/NarrowText.h"
+#include "src/dialogs/CSendSMS.h"
 #include "vorshell/vorShell.h"
 
 namespace {
 
-DWORD RunSendSmsDialog(SHELLSMSINFOW& info, HWND owner) { return ReportMissingDialog("shellSendSMSW", "send-SMS"); }
+DWORD RunSendSmsDialog(SHELLSMSINFOW& info, HWND owner) {
+  CSendSMS dialog(info, owner);
+  const INT_PTR end = dialog.DoModal();
+  return MapDialogEnd(end, dialog.GetResult(), VOR_E_DIALOG_FAILED);
+}
 
 // The dialog's worker reads every number and the text; a null one would crash it.
 template <typename Char>

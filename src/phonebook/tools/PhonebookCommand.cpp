@@ -133,7 +133,7 @@ int Fill(const SOptions& options) {
   }
   SFillResult result;
   if (FillPhonebookClass(source.GetHandle(), options.classId, entries, options.unlock, &result, &problem) != 0) {
-    return Failed(options.file + ":" + problem);
+    return Failed(options.file + ": " + problem);
   }
   (void)source.Close();
   if (CheckpointImages(PhonesFolder(), &problem) != 0) {

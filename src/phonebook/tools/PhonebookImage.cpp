@@ -183,7 +183,7 @@ DWORD FillPhonebookClass(HSOURCE source, DWORD classId, const std::vector<SSampl
     item.SetIndex(itemBase + streamId);
     std::string unfit;
     if (!SampleEntryFits(entries[i], item, parameters, &unfit)) {
-      *problem = "line " + unfit + " (" + className + ")";
+      *problem = unfit + " (" + className + ")";
       return ERROR_INVALID_DATA;
     }
     if (const DWORD code = EncodeWithDefaultMarks(item, encoded[i])) {

@@ -15,7 +15,8 @@
 //                                                           colours 0xRRGGBB
 //
 // Words are separated by blanks; a word in double quotes may hold blanks ("" inside quotes is
-// one quote); '#' outside quotes starts a comment. Indentation means nothing: a field line
+// one quote); a '#' where a word would start begins a comment (inside a word, as in a web
+// address, it is a plain character). Indentation means nothing: a field line
 // belongs to the entry above it. Texts are UTF-8 and become UTF-16.
 #pragma once
 

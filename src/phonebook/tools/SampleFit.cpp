@@ -8,7 +8,7 @@
 namespace {
 
 bool Refuse(int line, const std::string& what, std::string* problem) {
-  *problem = std::to_string(line) + ": " + what;
+  *problem = "line " + std::to_string(line) + ": " + what;
   return false;
 }
 

@@ -15,6 +15,6 @@
 // True when `item` (built from `entry`) fits the class: an empty position only where the class
 // keeps empty positions; the label within the name length; every name field and part of a
 // type the description holds, with room in its section for one more and texts within their
-// limits, address fields included. False with *problem as "LINE: what does not fit".
+// limits, address fields included. False with *problem as "line N: what does not fit".
 [[nodiscard]] bool SampleEntryFits(const SSampleEntry& entry, const CPhonebookItem& item,
                                    const CPhonebookParameters& parameters, std::string* problem);

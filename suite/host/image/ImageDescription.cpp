@@ -1,7 +1,5 @@
 #include "suite/host/image/ImageDescription.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <sstream>
 
 #include "platform/win/WinError.h"
@@ -96,6 +94,18 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
   return true;
 }
 
+// The value of a digit in base 10 or 16, -1 for any other character.
+int DigitValue(char c, unsigned base) {
+  const int value = c >= '0' && c <= '9' ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+  return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
+}
+
+// A name, decimal digits, or 0x and hex digits, up to the limit. Nothing else is a number:
+// strtoull would also take a sign, leading blanks and a word cut short by a zero byte, and
+// would read a leading 0 as octal, each giving another value than the one written.
 bool ParseNumber(const std::string& word, std::uint64_t limit, std::uint64_t* value) {
   for (const SNamedId& named : kNamedIds) {
     if (word == named.name) {
@@ -103,14 +113,19 @@ bool ParseNumber(const std::string& word, std::uint64_t limit, std::uint64_t* va
       return true;
     }
   }
-  if (word.empty() || word[0] == '-') {
+  const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+  const unsigned base = hex ? 16 : 10;
+  const std::size_t first = hex ? 2 : 0;
+  if (word.size() == first) {
     return false;
   }
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long parsed = std::strtoull(word.c_str(), &end, 0);
-  if (errno != 0 || end == word.c_str() || *end != '\0' || parsed > limit) {
-    return false;
+  std::uint64_t parsed = 0;
+  for (std::size_t i = first; i < word.size(); ++i) {
+    const int digit = DigitValue(word[i], base);
+    if (digit < 0 || static_cast<std::uint64_t>(digit) > limit || parsed > (limit - digit) / base) {
+      return false;
+    }
+    parsed = parsed * base + static_cast<std::uint64_t>(digit);
   }
   *value = parsed;
   return true;
@@ -164,14 +179,13 @@ bool ParseValue(const std::vector<std::string>& words, std::size_t first, std::v
       return false;
     }
     for (std::size_t i = 0; i < digits.size(); i += 2) {
-      const std::string pair = digits.substr(i, 2);
-      char* end = nullptr;
-      const unsigned long value = std::strtoul(pair.c_str(), &end, 16);
-      if (end != pair.c_str() + 2) {
-        *error = "\"" + pair + "\" is not a hex byte";
+      const int high = DigitValue(digits[i], 16);
+      const int low = DigitValue(digits[i + 1], 16);
+      if (high < 0 || low < 0) {
+        *error = "\"" + digits.substr(i, 2) + "\" is not a hex byte";
         return false;
       }
-      out.push_back(static_cast<BYTE>(value));
+      out.push_back(static_cast<BYTE>(high * 16 + low));
     }
     return true;
   }

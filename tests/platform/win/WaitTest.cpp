@@ -141,13 +141,28 @@ TEST(WaitTest, BadArgumentsFail) {
 }
 
 TEST(WaitTest, WaitInProgressSurvivesCloseHandle) {
+  // The handle is closed by the sent-message hook, which runs inside the wait: the close
+  // always lands in a wait in progress, however late the waiting thread gets to run.
+  struct Closer {
+    HANDLE handle = 0;
+    std::atomic<bool> closed{false};
+  };
   Event event(true, false);
-  const HANDLE handle = event.get();
-  auto result = std::async(std::launch::async, [handle] { return WaitForSingleObject(handle, 200); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(CloseHandle(event.release()));
+  Event wake(false, true);
+  Closer closer;
+  closer.handle = event.release();
+  auto result = std::async(std::launch::async, [&] {
+    SetThreadSentMessageHook(wake.get(), [](void* context) {
+      auto* state = static_cast<Closer*>(context);
+      state->closed = CloseHandle(state->handle) != FALSE;
+    }, &closer);
+    const DWORD wait = WaitForSingleObject(closer.handle, 200);
+    SetThreadSentMessageHook(0, nullptr, nullptr);
+    return wait;
+  });
   EXPECT_EQ(result.get(), WAIT_TIMEOUT);
-  EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_FAILED);
+  EXPECT_TRUE(closer.closed.load());
+  EXPECT_EQ(WaitForSingleObject(closer.handle, 0), WAIT_FAILED);
 }
 
 // The sent-message hook: a thread that serves messages keeps doing so while it waits.

@@ -46,6 +46,12 @@ TEST(ImageDescriptionTest, MistakesAreReportedWithTheirLine) {
       {"source a\n  parent b", "d: source \"a\" names an unknown parent \"b\""},
       {"source a\nsource a", "d:2: source \"a\" is described twice"},
       {"source a\n  frobnicate", "d:2: unknown directive \"frobnicate\""},
+      // Only digits make a number: what strtoull would also take reads as another value.
+      {"source a\n  state +1", "d:2: state takes one 32-bit number"},
+      {"source a\n  platform \" 1\"", "d:2: platform takes one 32-bit number"},
+      {"source a\n  capability 0x", "d:2: capability takes a number"},
+      {"source a\n  capability 256\n  class 0x01008000\n  stream 0 hex -f", "d:4: \"-f\" is not a hex byte"},
+      {"source a\n  capability 256\n  class 0x01008000\n  stream 0 hex \" f\"", "d:4: \" f\" is not a hex byte"},
   };
   for (const auto& c : cases) {
     SImageDescription description;
@@ -64,6 +70,7 @@ TEST(ImageDescriptionTest, ValuesBecomeLittleEndianBytes) {
     param SRCPARAM_NAMELENGTH u32 0x01020304
     param 1 words 1 0xBEEF
     param 2 wstring "Aé"
+    param 3 dwords 010 0X1f
     stream 3 text "say ""hi"" \n"
     more hex 00 ff
 )",
@@ -74,6 +81,7 @@ TEST(ImageDescriptionTest, ValuesBecomeLittleEndianBytes) {
   EXPECT_EQ(klass.params.at(SRCPARAM_NAMELENGTH), (std::vector<BYTE>{4, 3, 2, 1}));
   EXPECT_EQ(klass.params.at(1), (std::vector<BYTE>{1, 0, 0xEF, 0xBE}));
   EXPECT_EQ(klass.params.at(2), (std::vector<BYTE>{'A', 0, 0xE9, 0, 0, 0}));
+  EXPECT_EQ(klass.params.at(3), (std::vector<BYTE>{10, 0, 0, 0, 0x1F, 0, 0, 0})) << "a leading 0 is not octal";
   const std::string text = "say \"hi\" \\n";
   std::vector<BYTE> stream(text.begin(), text.end());
   stream.push_back(0);
