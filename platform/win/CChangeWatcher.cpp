@@ -9,12 +9,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <new>
-#include <system_error>
-#include <thread>
 
 #include "platform/win/CWaitHub.h"
 #include "platform/win/ChangeNotification.h"
+#include "platform/win/DetachedThread.h"
 #include "platform/win/ErrnoToWinError.h"
 #include "platform/win/LastError.h"
 #include "platform/win/WinError.h"
@@ -132,15 +130,7 @@ bool CChangeWatcher::StartLocked() {
       return false;
     }
   }
-  try {
-    std::thread([this] { Run(); }).detach();
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
-  } catch (const std::system_error&) {
-    SetLastError(ERROR_TOO_MANY_TCBS);
-    return false;
-  }
+  if (!StartDetachedThread([this] { Run(); })) return false;
   m_running = true;
   return true;
 }

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #include "platform/win/CWaitHub.h"
+#include "platform/win/DetachedThread.h"
 
 namespace {
 
@@ -21,15 +21,7 @@ DWORD SystemThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
 }  // namespace
 
 bool CThreadObject::Launch() {
-  try {
-    std::thread([self = shared_from_this()] { self->Main(); }).detach();
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
-  } catch (const std::system_error&) {
-    SetLastError(ERROR_TOO_MANY_TCBS);
-    return false;
-  }
+  if (!StartDetachedThread([self = shared_from_this()] { self->Main(); })) return false;
   // The creator gets the id back at once, as on Windows, so wait for the thread to report it.
   CWaitHub& hub = CWaitHub::Instance();
   std::unique_lock lock(hub.Mutex());

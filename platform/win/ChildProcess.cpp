@@ -6,6 +6,9 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/win/DetachedThread.h"
+#include "platform/win/LastError.h"
+
 ChildWait WaitForChild(pid_t child, DWORD limitMs, int& status) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   for (;;) {
@@ -25,13 +28,13 @@ ChildWait WaitForChild(pid_t child, DWORD limitMs, int& status) {
 }
 
 void ReapChildLater(pid_t child) noexcept {
-  try {
-    std::thread([child] {
-      int ignored = 0;
-      while (::waitpid(child, &ignored, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (...) {
-    // No thread (std::system_error) or no memory for one: the zombie is harmless.
+  // Without a thread the zombie is harmless; the caller's last error is left alone.
+  const DWORD error = GetLastError();
+  if (!StartDetachedThread([child] {
+        int ignored = 0;
+        while (::waitpid(child, &ignored, 0) < 0 && errno == EINTR) {
+        }
+      })) {
+    SetLastError(error);
   }
 }

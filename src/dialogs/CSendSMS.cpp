@@ -121,6 +121,7 @@ BOOL CSendSMS::OnInitDialog() {
   m_window = GetSafeHwnd();
   m_progress = GetDlgItem(kProgressControlId);
   m_status = GetDlgItem(kStatusControlId);
+  m_statusFormat = vorLoadString(GetModuleResourceHandle(), kStatusStringId);
 
   // A missing picture only leaves the area empty; the messages go all the same.
   if (m_picture.Load(PicturePath().c_str())) {
@@ -178,8 +179,7 @@ void CSendSMS::ReportProgress(DWORD sent, DWORD total) {
     SendMessageW(m_progress, PBM_SETPOS, static_cast<WPARAM>(ClampToInt(sent)), 0);
   }
   if (m_status != 0) {
-    const std::u16string status =
-        FormatCounts(vorLoadString(GetModuleResourceHandle(), kStatusStringId), {sent, total});
+    const std::u16string status = FormatCounts(m_statusFormat, {sent, total});
     SetWindowTextW(m_status, status.c_str());
   }
 }

@@ -107,4 +107,6 @@ private:
   HWND m_window = 0;
   HWND m_progress = 0;
   HWND m_status = 0;
+  // String 229, loaded on the GUI thread before the worker starts.
+  std::u16string m_statusFormat;
 };

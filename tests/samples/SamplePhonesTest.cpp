@@ -112,6 +112,10 @@ protected:
   void SetUp() override {
     ASSERT_EQ(s_problem, "");
     ASSERT_FALSE(s_books.empty()) << "the build names its sample phonebooks";
+    // The tests below walk the streams and their entries side by side.
+    for (const SSamplePhonebook& book : s_books) {
+      ASSERT_EQ(book.streams.size(), book.entries.size()) << book.source;
+    }
   }
 
   static bool Load(SSamplePhonebook& book) {
@@ -151,16 +155,26 @@ protected:
   static inline std::vector<SSamplePhonebook> s_books;
 };
 
-TEST_F(SamplePhones, EachPhonebookHoldsOneStreamPerEntryOfItsText) {
+TEST_F(SamplePhones, EachPhonebookHoldsTheContactsOfItsText) {
   for (const SSamplePhonebook& book : s_books) {
-    EXPECT_FALSE(book.entries.empty()) << book.text;
-    EXPECT_EQ(book.streams.size(), book.entries.size()) << book.source;
+    std::size_t contacts = 0;
+    for (const SSampleEntry& entry : book.entries) {
+      contacts += entry.empty ? 0 : 1;
+    }
+    std::size_t stored = 0;
+    for (std::size_t i = 0; i < book.streams.size(); ++i) {
+      CPhonebookItem item;
+      ASSERT_EQ(Decode(book, i, item), 0u) << Where(book, i);
+      stored += item.IsEmpty() ? 0 : 1;
+    }
+    EXPECT_GT(contacts, 0u) << book.text;
+    EXPECT_EQ(stored, contacts) << book.source;
   }
 }
 
 TEST_F(SamplePhones, EveryStreamDecodesWholeAtItsPosition) {
   for (const SSamplePhonebook& book : s_books) {
-    for (std::size_t i = 0; i < book.streams.size() && i < book.entries.size(); ++i) {
+    for (std::size_t i = 0; i < book.streams.size(); ++i) {
       CPhonebookItem item;
       ASSERT_EQ(Decode(book, i, item), 0u) << Where(book, i);
       EXPECT_EQ(item.GetFlags() & STREAM_FLAG_DAMAGED, 0u) << Where(book, i);
@@ -173,7 +187,7 @@ TEST_F(SamplePhones, EveryStreamDecodesWholeAtItsPosition) {
 
 TEST_F(SamplePhones, EveryStreamIsTheEntryOfItsText) {
   for (const SSamplePhonebook& book : s_books) {
-    for (std::size_t i = 0; i < book.streams.size() && i < book.entries.size(); ++i) {
+    for (std::size_t i = 0; i < book.streams.size(); ++i) {
       CPhonebookItem expected(static_cast<DWORD>(i));
       ASSERT_EQ(BuildSampleItem(book.entries[i], expected), 0u) << Where(book, i);
       expected.SetIndex(book.itemBase + static_cast<DWORD>(i));
@@ -229,7 +243,7 @@ TEST_F(SamplePhones, ReEncodingADecodedItemGivesTheSameBytes) {
 TEST_F(SamplePhones, AccentedNamesSurvive) {
   for (const SSamplePhonebook& book : s_books) {
     std::size_t accented = 0;
-    for (std::size_t i = 0; i < book.streams.size() && i < book.entries.size(); ++i) {
+    for (std::size_t i = 0; i < book.streams.size(); ++i) {
       CPhonebookItem item;
       ASSERT_EQ(Decode(book, i, item), 0u) << Where(book, i);
       const SSampleEntry& entry = book.entries[i];
@@ -253,7 +267,7 @@ TEST_F(SamplePhones, AccentedNamesSurvive) {
 
 TEST_F(SamplePhones, TheDefaultNumberIsTheOneMarkedInTheText) {
   for (const SSamplePhonebook& book : s_books) {
-    for (std::size_t i = 0; i < book.streams.size() && i < book.entries.size(); ++i) {
+    for (std::size_t i = 0; i < book.streams.size(); ++i) {
       CPhonebookItem item;
       ASSERT_EQ(Decode(book, i, item), 0u) << Where(book, i);
       const SSampleField* marked = nullptr;

@@ -4,11 +4,32 @@
 #include "src/core/exports/ExportGuard.h"
 #include "src/core/exports/NarrowText.h"
 #include "src/core/exports/OwnerWindow.h"
+#include "src/device/SourceTests.h"
+#include "src/device/SourceWalk.h"
+#include "src/dialogs/CDialDlg.h"
+#include "suite/vormina/VorErrors.h"
 #include "vorshell/vorShell.h"
 
 namespace {
 
-DWORD RunDialDialog(SHELLDIALINFOW& info, HWND owner) { return ReportMissingDialog("shellDialW", "dial"); }
+// A dialog without a phone to pick could only be closed again.
+bool AnySourceCanCall() {
+  bool found = false;
+  (void)WalkAllSources([&found](DWORD, CVorDataSource& source) -> DWORD {
+    found = found || IsCallableSource(source);
+    return 0;
+  });
+  return found;
+}
+
+DWORD RunDialDialog(SHELLDIALINFOW& info, HWND owner) {
+  if (!AnySourceCanCall()) {
+    return VOR_E_NO_CALLABLE_SOURCE;
+  }
+  CDialDlg dialog(info, owner, &shellPhonebookBrowseW);
+  const INT_PTR end = dialog.DoModal();
+  return MapDialogEnd(end, 0, ERROR_VOR_GENERIC);
+}
 
 }  // namespace
 

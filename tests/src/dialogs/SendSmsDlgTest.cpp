@@ -576,6 +576,36 @@ TEST_F(SendSmsDialog, CancelStopsBeforeTheNextNumberAndGives11006) {
   EXPECT_EQ(dialog.status, StatusText(2, 18));
 }
 
+// Shows a progress of its own choosing; the worker, sent to a source that does not exist,
+// never touches the progress.
+class CProgressProbe : public CSendSMS {
+public:
+  using CSendSMS::CSendSMS;
+  using CSendSMS::ReportProgress;
+  using CSendSMS::SetProgressTotal;
+};
+
+TEST_F(SendSmsDialog, TheProgressBarHoldsBatchesBeyondSixteenBits) {
+  SmsBlock block({u"111"}, u"Hi", 0x7FFFFFFF);
+  CProgressProbe dialog(block.info, 0);
+  int high = -1;
+  int position = -1;
+  std::u16string status;
+  SetDialogAutomationHook([&](HWND window, UINT) {
+    dialog.SetProgressTotal(70000);
+    dialog.ReportProgress(68000, 70000);
+    const HWND progress = GetDlgItem(window, CSendSMS::kProgressControlId);
+    high = static_cast<int>(SendMessageW(progress, PBM_GETRANGE, FALSE, 0));
+    position = static_cast<int>(SendMessageW(progress, PBM_GETPOS, 0, 0));
+    status = GetWindowTextString(GetDlgItem(window, CSendSMS::kStatusControlId));
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_NE(dialog.GetResult(), 0u);
+  EXPECT_EQ(high, 70000);
+  EXPECT_EQ(position, 68000);
+  EXPECT_EQ(status, StatusText(68000, 70000));
+}
+
 // ---- Dialog forms ----------------------------------------------------------------------------
 
 TEST_F(SendSmsDialog, TheCentredFlagPicksTheCompactFormInTheMiddleOfTheScreen) {

@@ -1,0 +1,359 @@
+// The dial dialog and its exports against private copies of the sample phone images, on the
+// offscreen platform. The phone's call timings are set short with the image tool, and the
+// dialog is driven by what it logs: each step waits for the line that says the dialog got
+// there, never for a time.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ui/CApplicationScope.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win/TextConv.h"
+#include "src/core/ModuleResources.h"
+#include "src/dialogs/CDialDlg.h"
+#include "src/streams/CUSSDStream.h"
+#include "src/device/ComVorStream.h"
+#include "suite/host/image/ImageCommand.h"
+#include "suite/resources/Resources.h"
+#include "suite/support/EventLog.h"
+#include "tests/src/device/PhoneImageFixture.h"
+#include "vorshell/vorShell.h"
+
+namespace {
+
+const char* kDemoImage = "demo-phone.vorphone";
+
+// Runs a hook for every log line; what the hook does must be thread-safe (lines come from the
+// dialog's workers too).
+class LogWatch {
+public:
+  explicit LogWatch(std::function<void(const std::string&)> onLine) : m_onLine(std::move(onLine)) {
+    basSetLogSink([this](int, const std::string& line) {
+      {
+        std::lock_guard lock(m_mutex);
+        m_lines.push_back(line);
+      }
+      m_onLine(line);
+    });
+  }
+  ~LogWatch() { basSetLogSink({}); }
+  bool Contains(const std::string& text) const {
+    std::lock_guard lock(m_mutex);
+    for (const std::string& line : m_lines) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // The lines that contain one of the texts, in order, each given as the text it contained.
+  std::vector<std::string> Matching(const std::vector<std::string>& texts) const {
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> found;
+    for (const std::string& line : m_lines) {
+      for (const std::string& text : texts) {
+        if (line.find(text) != std::string::npos) {
+          found.push_back(text);
+          break;
+        }
+      }
+    }
+    return found;
+  }
+
+private:
+  std::function<void(const std::string&)> m_onLine;
+  mutable std::mutex m_mutex;
+  std::vector<std::string> m_lines;
+};
+
+struct CallRow {
+  std::string number;
+  std::string direction;
+  long long state = -1;
+  long long start = -1;  // -1: NULL
+  long long end = -1;
+};
+
+class DialDialog : public PhoneImageFixture {
+protected:
+  void SetUp() override {
+    // The number history goes into the settings; keep it out of the user's own.
+    static const std::string config = [] {
+      std::string pattern = (std::filesystem::temp_directory_path() / "vorshell-dial-config-XXXXXX").string();
+      return std::string(mkdtemp(pattern.data()) != nullptr ? pattern : "/tmp");
+    }();
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    PhoneImageFixture::SetUp();
+    ASSERT_TRUE(m_application.IsReady());
+    SetImageSetting("call.dial_ms", "150");
+    SetImageSetting("call.connect_ms", "150");
+    SetImageSetting("call.active_ms", "0");
+    ASSERT_EQ(shellInitLibrary(), 0u);
+    m_started = true;
+  }
+  void TearDown() override {
+    SetDialogAutomationHook({});
+    SetMessageBoxHook({});
+    if (m_started) {
+      EXPECT_EQ(shellFreeLibrary(), 0u);
+    }
+    PhoneImageFixture::TearDown();
+  }
+
+  void SetImageSetting(const char* name, const char* value) {
+    const std::string image = (m_folder / kDemoImage).string();
+    std::string words[] = {"vorimage", "set", image, name, value};
+    char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(), words[4].data()};
+    ASSERT_EQ(RunImageCommand(5, argv), 0) << name;
+  }
+
+  std::vector<CallRow> Calls() {
+    std::vector<CallRow> rows;
+    Query("SELECT number, direction, state, coalesce(start, -1), coalesce(\"end\", -1) FROM calls ORDER BY id",
+          [&](sqlite3_stmt* row) {
+            rows.push_back({Text(row, 0), Text(row, 1), sqlite3_column_int64(row, 2), sqlite3_column_int64(row, 3),
+                            sqlite3_column_int64(row, 4)});
+          });
+    return rows;
+  }
+  std::string UssdAnswer(const std::string& request) {
+    std::string answer;
+    Query("SELECT answer FROM ussd WHERE request = '" + request + "'",
+          [&](sqlite3_stmt* row) { answer = Text(row, 0); });
+    return answer;
+  }
+
+  static std::string Text(sqlite3_stmt* row, int column) {
+    const unsigned char* text = sqlite3_column_text(row, column);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+  }
+  void Query(const std::string& sql, const std::function<void(sqlite3_stmt*)>& onRow) {
+    sqlite3* db = nullptr;
+    const std::string path = (m_folder / kDemoImage).string();
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << sqlite3_errmsg(db);
+      sqlite3_close(db);
+      return;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(statement) == SQLITE_ROW) onRow(statement);
+    } else {
+      ADD_FAILURE() << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+  }
+
+  static SHELLDIALINFOW Block(DWORD flags, const std::u16string& name, const std::u16string& number) {
+    SHELLDIALINFOW info{};
+    info.cbSize = sizeof info;
+    info.dwFlags = flags;
+    name.copy(info.szName, SHELLDIAL_TEXT_LENGTH - 1);
+    number.copy(info.szNumber, SHELLDIAL_TEXT_LENGTH - 1);
+    return info;
+  }
+
+  static std::string LoadUtf8(UINT id) { return ToUtf8(vorLoadString(GetModuleResourceHandle(), id)); }
+
+  CApplicationScope m_application;
+  bool m_started = false;
+};
+
+// Posted by the log hook: the dialog's window, once the automation hook has seen it.
+std::atomic<HWND> g_dialog{0};
+
+void Click(int button) { PostMessageW(g_dialog.load(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }
+
+TEST(DialNumber, TheLastRunOfDialCharactersIsDialled) {
+  struct Row {
+    const char16_t* text;
+    const char16_t* number;
+  };
+  const Row rows[] = {
+      {u"123", u"123"},
+      {u"Jane (+420 123)", u"123"},
+      {u"Jane (+420123)", u"+420123"},
+      {u"*101#", u"*101#"},
+      {u"+420 777 123 456", u"456"},
+      {u"Office 12p34w5 ext", u"12p34w5"},
+      {u"no digits here", u""},
+      {u"", u""},
+      {u"(555)", u"555"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(ToUtf8(row.text));
+    EXPECT_EQ(CDialDlg::ExtractDialNumber(row.text), std::u16string(row.number));
+  }
+}
+
+TEST_F(DialDialog, BadBlocksAreRejected) {
+  EXPECT_EQ(shellDialW(nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(shellDialA(nullptr), ERROR_INVALID_PARAMETER);
+  SHELLDIALINFOW wide = Block(0, u"", u"123");
+  wide.cbSize = sizeof wide - 1;
+  EXPECT_EQ(shellDialW(&wide), ERROR_INVALID_PARAMETER);
+  SHELLDIALINFOA narrow{};
+  narrow.cbSize = sizeof narrow + 1;
+  EXPECT_EQ(shellDialA(&narrow), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(DialDialog, WithoutAPhoneThatCanCallNoDialogIsShown) {
+  // Only the stored backup is left: it is no phone.
+  for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
+    if (entry.path().filename().string().rfind("demo-phone", 0) == 0) {
+      std::filesystem::remove(entry.path());
+    }
+  }
+  std::vector<UINT> shown;
+  SetDialogAutomationHook([&](HWND window, UINT id) {
+    shown.push_back(id);
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  SHELLDIALINFOW info = Block(0, u"", u"123");
+  EXPECT_EQ(shellDialW(&info), VOR_E_NO_CALLABLE_SOURCE);
+  SHELLDIALINFOA narrow{};
+  narrow.cbSize = sizeof narrow;
+  EXPECT_EQ(shellDialA(&narrow), VOR_E_NO_CALLABLE_SOURCE);
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(DialDialog, ADialledCallRunsToActiveAndHangsUpToIdle) {
+  const std::vector<std::string> states = {"Status: CallStateDialing", "Status: CallStateConnecting",
+                                           "Status: CallStateActive", "Status: CallStateIdle"};
+  std::atomic<int> step{0};  // 0 waiting for active, 1 hung up, 2 closed
+  LogWatch log([&](const std::string& line) {
+    if (line.find("Status: CallStateActive") != std::string::npos && step == 0) {
+      step = 1;
+      Click(IDOK);  // the main button hangs up now
+    } else if (line.find("Status: CallStateIdle") != std::string::npos && step == 1) {
+      step = 2;
+      // The idle text is set after this line; the posted click is handled after it.
+      Click(IDCANCEL);
+    }
+  });
+  SetDialogAutomationHook([&](HWND window, UINT id) {
+    if (id == CDialDlg::kTemplateId) g_dialog = window;
+  });
+  SetMessageBoxHook([](HWND, const std::u16string& text, const std::u16string&, UINT) {
+    ADD_FAILURE() << "unexpected box: " << ToUtf8(text);
+    return IDOK;
+  });
+  SHELLDIALINFOW info = Block(SHELLDIAL_DIALNOW, u"Jane", u"+420 123456");
+  EXPECT_EQ(shellDialW(&info), VOR_E_CANCELLED);
+  EXPECT_EQ(step.load(), 2);
+
+  // Every state was shown, in the phone's order, and the call ended.
+  EXPECT_EQ(log.Matching(states), states);
+  EXPECT_TRUE(log.Contains("Command: dial"));
+  EXPECT_TRUE(log.Contains("Command: hangup"));
+  EXPECT_TRUE(log.Contains("Closing handle to data source used for dialing"));
+
+  const std::vector<CallRow> calls = Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].number, "123456");  // the number after the name's bracket and the blank
+  EXPECT_EQ(calls[0].direction, "out");
+  EXPECT_EQ(calls[0].state, 0);
+  EXPECT_GE(calls[0].start, 0);
+  EXPECT_GE(calls[0].end, calls[0].start);
+}
+
+TEST_F(DialDialog, TheIdleTextShowsTheLastCallsDuration) {
+  std::atomic<int> step{0};
+  std::string idleText;
+  LogWatch log([&](const std::string& line) {
+    if (line.find("Status: CallStateActive") != std::string::npos && step == 0) {
+      step = 1;
+      Click(IDOK);
+    } else if (line.find("Status: CallStateIdle") != std::string::npos && step == 1) {
+      step = 2;
+      // Runs on the GUI thread after the display refresh that logged this line.
+      QMetaObject::invokeMethod(
+          qApp,
+          [&] {
+            idleText = ToUtf8(GetWindowTextString(GetDlgItem(g_dialog.load(), CDialDlg::kStatusTextId)));
+            Click(IDCANCEL);
+          },
+          Qt::QueuedConnection);
+    }
+  });
+  SetDialogAutomationHook([&](HWND window, UINT) { g_dialog = window; });
+  SHELLDIALINFOW info = Block(SHELLDIAL_DIALNOW, u"", u"555");
+  EXPECT_EQ(shellDialW(&info), VOR_E_CANCELLED);
+  ASSERT_EQ(step.load(), 2);
+
+  const std::vector<CallRow> calls = Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  const long long duration = calls[0].end - calls[0].start;
+  char expected[256];
+  std::snprintf(expected, sizeof expected, LoadUtf8(701).c_str(), static_cast<unsigned>(duration / 3600),
+                static_cast<unsigned>(duration / 60 % 60), static_cast<unsigned>(duration % 60));
+  EXPECT_EQ(idleText, expected);
+}
+
+TEST_F(DialDialog, AUssdRequestGetsThePhonesAnswerAndEndsWithOk) {
+  const std::string request = "*101#";
+  const std::string answer = UssdAnswer(request);
+  ASSERT_FALSE(answer.empty());
+  SetDialogAutomationHook([&](HWND, UINT) {});
+  SetMessageBoxHook([](HWND, const std::u16string& text, const std::u16string&, UINT) {
+    ADD_FAILURE() << "unexpected box: " << ToUtf8(text);
+    return IDOK;
+  });
+  SHELLDIALINFOW info = Block(SHELLDIAL_DIALNOW, u"", FromUtf8(request));
+  EXPECT_EQ(shellDialW(&info), 0u);
+
+  // The phone's answer is the USSD class's stream 0.
+  const DWORD phone = FindPhone();
+  ASSERT_NE(phone, 0u);
+  CVorDataSource source;
+  ASSERT_EQ(source.Open(phone), 0u);
+  ASSERT_EQ(vorSelectClass(source.GetHandle(), CAPABILITY_USSD, SRCCLASS_USSD), 0u);
+  CUSSDStream reply(0);
+  ASSERT_EQ(comReadVorStream(source.GetHandle(), CAPABILITY_USSD, reply), 0u);
+  EXPECT_EQ(ToUtf8(reply.GetText()), answer);
+}
+
+TEST_F(DialDialog, TheNarrowExportConvertsBothTexts) {
+  std::u16string shownNumber;
+  SetDialogAutomationHook([&](HWND window, UINT) {
+    shownNumber = GetWindowTextString(GetDlgItem(window, CDialDlg::kNumberComboId));
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  SHELLDIALINFOA narrow{};
+  narrow.cbSize = sizeof narrow;
+  const std::string name = "Ji\xC5\x99\xC3\xAD";  // Jiří in UTF-8, the test's locale set
+  const std::string number = "+420 5";
+  name.copy(narrow.szName, sizeof narrow.szName - 1);
+  number.copy(narrow.szNumber, sizeof narrow.szNumber - 1);
+  EXPECT_EQ(shellDialA(&narrow), VOR_E_CANCELLED);
+  EXPECT_EQ(ToUtf8(shownNumber), name + " (" + number + ")");
+  EXPECT_EQ(std::string(narrow.szName), name);
+  EXPECT_EQ(std::string(narrow.szNumber), number);
+}
+
+// The dialog as the export makes it, with its timer reachable.
+TEST_F(DialDialog, AnUnknownTimerIsOnlyLogged) {
+  SHELLDIALINFOW info = Block(0, u"", u"123");
+  CDialDlg dialog(info, 0);
+  SetDialogAutomationHook([&](HWND window, UINT) {
+    PostMessageW(window, WM_TIMER, 2, 0);
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  LogWatch log([](const std::string&) {});
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_TRUE(log.Contains("Unknown timer received: 0x00000002"));
+  EXPECT_FALSE(log.Contains("Phone call is in progress"));
+  EXPECT_EQ(dialog.GetShownCallState(), static_cast<DWORD>(CallStateIdle));
+}
+
+}  // namespace
