@@ -41,7 +41,7 @@ public:
   // A null icon for a bad index.
   QIcon GetIcon(int index) const;
   // A new icon handle the caller destroys; 0 for a bad index.
-  HICON ExtractIcon(int index) const;
+  [[nodiscard]] HICON ExtractIcon(int index) const;
 
   struct Data {
     mutable std::mutex m_mutex;

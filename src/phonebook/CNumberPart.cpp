@@ -9,7 +9,7 @@ DWORD CNumberPart::CreateStream(COutputStream& output) const {
     TraceLog("*: CItemPart::CreateStream() failed with 0x%08X error...\n", error);
     return error;
   }
-  if (const DWORD error = output.Write(&m_numberType, 1); error != 0) {
+  if (const DWORD error = output.Write(&m_kindByte, 1); error != 0) {
     TraceLog("*: Unable to write number type, error 0x%08X...\n", error);
     return error;
   }
@@ -17,10 +17,10 @@ DWORD CNumberPart::CreateStream(COutputStream& output) const {
 }
 
 void CNumberPart::SetNumberType(BYTE numberType) {
-  if (numberType == m_numberType) {
+  if (numberType == m_kindByte) {
     return;
   }
-  m_numberType = numberType;
+  m_kindByte = numberType;
   SetModified(true);
 }
 
@@ -39,3 +39,6 @@ std::u16string CNumberPart::Normalize(std::u16string_view text) {
   }
   return number;
 }
+
+// The number type lives in the base's spare byte, not in a member of its own.
+static_assert(sizeof(CNumberPart) == sizeof(CTextPart));

@@ -8,18 +8,24 @@ inline constexpr BYTE kDefaultNumberType = 0x81;
 
 class CNumberPart : public CTextPart {
 public:
-  CNumberPart(CRawPhonebookItem* owner, WORD type) : CTextPart(owner, type) {}
+  CNumberPart(CRawPhonebookItem* owner, WORD type) : CTextPart(owner, type) {
+    m_kindByte = kDefaultNumberType;
+  }
   // May throw std::bad_alloc.
   CNumberPart(CRawPhonebookItem* owner, WORD type, std::u16string_view text, BYTE numberType)
-      : CTextPart(owner, type, text), m_numberType(numberType) {}
+      : CTextPart(owner, type, text) {
+    m_kindByte = numberType;
+  }
   CNumberPart(CRawPhonebookItem* owner, WORD type, std::u16string&& text, BYTE numberType) noexcept
-      : CTextPart(owner, type, std::move(text)), m_numberType(numberType) {}
+      : CTextPart(owner, type, std::move(text)) {
+    m_kindByte = numberType;
+  }
 
   // 5 + 2 x length.
   [[nodiscard]] DWORD GetStreamSize() const override;
   [[nodiscard]] DWORD CreateStream(COutputStream& output) const override;
 
-  [[nodiscard]] BYTE GetNumberType() const { return m_numberType; }
+  [[nodiscard]] BYTE GetNumberType() const { return m_kindByte; }
   // A different number type marks the part modified.
   void SetNumberType(BYTE numberType);
 
@@ -27,6 +33,7 @@ public:
   // and w); everything else is dropped. May throw std::bad_alloc.
   [[nodiscard]] static std::u16string Normalize(std::u16string_view text);
 
-private:
-  BYTE m_numberType = kDefaultNumberType;
+  // The number type is kept in the part's spare byte (CRawItemPart::m_kindByte), which keeps
+  // a number part in the same heap block size as a text part; a phonebook holds more numbers
+  // than anything else.
 };

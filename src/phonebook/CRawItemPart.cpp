@@ -20,7 +20,7 @@ DWORD CRawItemPart::NextUniqueId() {
 }
 
 CRawItemPart::CRawItemPart(CRawPhonebookItem* owner, WORD type)
-    : m_uniqueId(NextUniqueId()), m_type(type), m_owner(owner) {}
+    : m_owner(owner), m_uniqueId(NextUniqueId()), m_type(type) {}
 
 DWORD CRawItemPart::Free() { return 0; }
 

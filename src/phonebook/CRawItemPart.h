@@ -99,10 +99,19 @@ protected:
   bool GetBaseColumnText(int column, std::u16string& text) const;
 
 private:
+  // Pointers first and the narrow fields packed behind them: a decoded phonebook holds
+  // hundreds of thousands of parts, and every part starts with this layout.
+  CRawPhonebookItem* m_owner;
+  const CRawItemPart* m_origin = nullptr;
   DWORD m_uniqueId;
   DWORD m_flags = 0;
   WORD m_type;
   bool m_defaultMark = false;
-  const CRawItemPart* m_origin = nullptr;
-  CRawPhonebookItem* m_owner;
+
+protected:
+  // One byte a part kind may keep a small value of its own in (the number part's number
+  // type). Declared last so that it fills the padding after the type and the mark: a derived
+  // part whose own member would otherwise spill into a larger heap block stays in the
+  // smaller one.
+  BYTE m_kindByte = 0;
 };

@@ -77,12 +77,19 @@ void CRawPhonebookItem::SetLabel(std::u16string_view label) {
   CClassStream::SetModified(true);
 }
 
+const std::vector<BYTE>& CRawPhonebookItem::GetSyncId() const {
+  static const std::vector<BYTE> kNoSyncId;
+  return m_syncId != nullptr ? *m_syncId : kNoSyncId;
+}
+
 DWORD CRawPhonebookItem::SetSyncId(const BYTE* data, DWORD size) {
   try {
     if (data == nullptr || size == 0) {
-      m_syncId.clear();
+      m_syncId.reset();
+    } else if (m_syncId != nullptr) {
+      m_syncId->assign(data, data + size);
     } else {
-      m_syncId.assign(data, data + size);
+      m_syncId = std::make_unique<std::vector<BYTE>>(data, data + size);
     }
     return 0;
   } catch (const std::bad_alloc&) {

@@ -86,7 +86,7 @@ public:
   [[nodiscard]] const std::u16string& GetLabel() const { return m_label; }
   // A different label marks the item modified. May throw std::bad_alloc.
   void SetLabel(std::u16string_view label);
-  [[nodiscard]] const std::vector<BYTE>& GetSyncId() const { return m_syncId; }
+  [[nodiscard]] const std::vector<BYTE>& GetSyncId() const;
   // Replaces the synchronization identifier (empty removes it); 0, or 8 when memory runs out.
   [[nodiscard]] DWORD SetSyncId(const BYTE* data, DWORD size);
   // 1 unless a 0xFE03 record said otherwise; 0 makes the first number the default number.
@@ -180,6 +180,8 @@ private:
   struct ByteCursor;
   [[nodiscard]] DWORD Decode(CInputStream& input, CMemBuffer& buffer);
   [[nodiscard]] DWORD DecodeBytes(ByteCursor& input, DecodeState& state);
+  // Sizes the part list and the name fields for the records in [pos, end) at once.
+  void ReserveForRecords(const BYTE* pos, const BYTE* end);
   [[nodiscard]] RecordResult DecodeChunk(ByteCursor& input, WORD type, DWORD length,
                                          DecodeState& state);
   [[nodiscard]] RecordResult DecodeRecord(ByteCursor& input, WORD type, DWORD length,
@@ -210,13 +212,15 @@ private:
   void UnbindTimestampsOf(const CRawItemPart* number);
   [[nodiscard]] DWORD CopyPart(const CRawItemPart& source, const CNumberPart*& lastNumber);
 
+  // Ordered so the item packs without holes: a phonebook holds one per entry.
   DWORD m_index = kNoItemIndex;
+  DWORD m_defaultNumberMode = 1;
   std::u16string m_label;
-  std::vector<BYTE> m_syncId;
   NameFields m_names;
   PartList m_parts;
   // Mutable: the list marks rows on it through a const item, as on any part.
   mutable CRawItemPart m_itemPart;
-  DWORD m_defaultNumberMode = 1;
+  // Few entries carry a synchronization identifier: it is held apart, and none is null.
+  std::unique_ptr<std::vector<BYTE>> m_syncId;
   bool m_extraFlag = false;
 };

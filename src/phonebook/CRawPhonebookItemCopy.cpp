@@ -24,7 +24,8 @@ DWORD CRawPhonebookItem::CopyFrom(const CRawPhonebookItem& source, bool copySync
     m_label = source.m_label;
     m_names = source.m_names;
     if (copySyncId) {
-      m_syncId = source.m_syncId;
+      m_syncId = source.m_syncId != nullptr ? std::make_unique<std::vector<BYTE>>(*source.m_syncId)
+                                            : nullptr;
     }
   } catch (const std::bad_alloc&) {
     TraceLog("*: CRawPhonebookItem::CopyFrom() ran out of memory!!!\n");

@@ -62,6 +62,65 @@ std::u16string NumberOf(const BYTE* data, std::size_t bytes) {
   return number;
 }
 
+// How many parts and name fields the records from `pos` to `end` will make, read from their
+// headers alone. It only sizes the item's arrays up front, so a count that comes out wrong
+// (a damaged stream) costs a reallocation later, never a wrong decode.
+struct RecordCounts {
+  std::size_t parts = 0;
+  std::size_t names = 0;
+};
+
+RecordCounts CountRecords(const BYTE* pos, const BYTE* end) {
+  RecordCounts counts;
+  bool timestamps = false;
+  while (end - pos >= static_cast<std::ptrdiff_t>(kPartHeaderSize)) {
+    const WORD type = LoadU16LE(pos);
+    const std::size_t length = LoadU16LE(pos + 2);
+    pos += kPartHeaderSize;
+    if (static_cast<std::size_t>(end - pos) < length) {
+      break;
+    }
+    pos += length;
+    switch (PbnFormat(type)) {
+      case PBN_FORMAT_TEXT:
+        if (CRawPhonebookItem::IsNameType(type)) {
+          ++counts.names;
+        } else {
+          ++counts.parts;
+        }
+        break;
+      case PBN_FORMAT_DATETIME:
+        timestamps = true;
+        ++counts.parts;
+        break;
+      case PBN_FORMAT_NUMBER:
+      case PBN_FORMAT_DATETIMEEX:
+      case PBN_FORMAT_ADDRESS:
+      case PBN_FORMAT_PICTURE:
+        ++counts.parts;
+        break;
+      case PBN_FORMAT_UNKNOWN:
+        if (type != PBN_TYPE_SYNCUNIQUEID) {
+          ++counts.parts;
+        }
+        break;
+      case PBN_FORMAT_EXTRA:
+        if (type == PBN_TYPE_EXTRA_MASTERID || type == PBN_TYPE_EXTRA_ACCOUNT ||
+            type == PBN_TYPE_EXTRA_LASTCHUNK) {
+          ++counts.parts;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  // A time without a number before it brings an empty number along.
+  if (timestamps) {
+    ++counts.parts;
+  }
+  return counts;
+}
+
 }  // namespace
 
 // Bytes of the item (or of one record) in memory. Reading past them gives the source's
@@ -199,6 +258,9 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
     }
   }
 
+  if (partsFollow) {
+    ReserveForRecords(input.pos, input.end);
+  }
   while (partsFollow) {
     BYTE header[2];
     count = sizeof(header);
@@ -242,6 +304,22 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
   }
   SetModified(false);
   return result;
+}
+
+void CRawPhonebookItem::ReserveForRecords(const BYTE* pos, const BYTE* end) {
+  // Grown one by one, the arrays would take several blocks each time and leave the
+  // allocator's free lists full of the ones they outgrew.
+  const RecordCounts counts = CountRecords(pos, end);
+  try {
+    if (counts.parts > m_parts.capacity() - m_parts.size()) {
+      m_parts.reserve(m_parts.size() + counts.parts);
+    }
+    if (counts.names > m_names.capacity() - m_names.size()) {
+      m_names.reserve(m_names.size() + counts.names);
+    }
+  } catch (const std::bad_alloc&) {
+    // Not fatal here: the part or field that finds no room reports it where it is added.
+  }
 }
 
 CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeChunk(ByteCursor& input, WORD type,

@@ -34,8 +34,8 @@ DWORD CRawPhonebookItem::GetStreamSize() const {
   if (m_extraFlag) {
     size += kPartHeaderSize;
   }
-  if (!m_syncId.empty()) {
-    size += kPartHeaderSize + static_cast<DWORD>(m_syncId.size());
+  if (const std::vector<BYTE>& syncId = GetSyncId(); !syncId.empty()) {
+    size += kPartHeaderSize + static_cast<DWORD>(syncId.size());
   }
   return size;
 }
@@ -139,23 +139,24 @@ DWORD CRawPhonebookItem::EncodeNameFields(COutputStream& output) const {
 }
 
 DWORD CRawPhonebookItem::EncodeSyncId(COutputStream& output) const {
-  if (m_syncId.empty()) {
+  const std::vector<BYTE>& syncId = GetSyncId();
+  if (syncId.empty()) {
     return 0;
   }
-  if (m_syncId.size() > kMaxPartDataSize) {
+  if (syncId.size() > kMaxPartDataSize) {
     TraceLog("*: Synchronization identifier of %u bytes does not fit a record!!!\n",
-             static_cast<unsigned>(m_syncId.size()));
+             static_cast<unsigned>(syncId.size()));
     return ERROR_VOR_GENERIC;
   }
   if (const DWORD error = WriteWord(output, PBN_TYPE_SYNCUNIQUEID); error != 0) {
     TraceLog("*: Unable to store type of synchronization identifier, error 0x%08X...\n", error);
     return error;
   }
-  if (const DWORD error = WriteWord(output, static_cast<WORD>(m_syncId.size())); error != 0) {
+  if (const DWORD error = WriteWord(output, static_cast<WORD>(syncId.size())); error != 0) {
     TraceLog("*: Unable to store size of synchronization identifier, error 0x%08X...\n", error);
     return error;
   }
-  if (const DWORD error = output.Write(m_syncId.data(), static_cast<DWORD>(m_syncId.size()));
+  if (const DWORD error = output.Write(syncId.data(), static_cast<DWORD>(syncId.size()));
       error != 0) {
     TraceLog("*: Unable to store synchronization identifier, error 0x%08X...\n", error);
     return error;

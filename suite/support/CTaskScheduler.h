@@ -46,7 +46,8 @@ public:
   CTaskPtr AddTask(const CTaskPtr& task, bool listed, bool cancelOnShutdown, bool ownThread,
                    DWORD priority);
 
-  // Queued and running tasks that were added with listed, in the order they were added.
+  // Queued and running tasks that were added with listed, in the order they were added. A
+  // task has left the list by the time its Wait returns.
   std::vector<CTaskPtr> GetListedTasks() const;
 
   // Not from one of this scheduler's own threads (that call is refused and logged).

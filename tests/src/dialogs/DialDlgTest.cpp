@@ -109,11 +109,14 @@ protected:
     PhoneImageFixture::TearDown();
   }
 
-  void SetImageSetting(const char* name, const char* value) {
+  void SetImageSetting(const char* name, const char* value) { RunImageTool("set", name, value); }
+  void RunImageTool(const char* command, const char* first, const char* second = nullptr) {
     const std::string image = (m_folder / kDemoImage).string();
-    std::string words[] = {"vorimage", "set", image, name, value};
-    char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(), words[4].data()};
-    ASSERT_EQ(RunImageCommand(5, argv), 0) << name;
+    std::vector<std::string> words = {"vorimage", command, image, first};
+    if (second != nullptr) words.emplace_back(second);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    ASSERT_EQ(RunImageCommand(static_cast<int>(argv.size()), argv.data()), 0) << command << " " << first;
   }
 
   std::vector<CallRow> Calls() {
@@ -339,6 +342,83 @@ TEST_F(DialDialog, TheNarrowExportConvertsBothTexts) {
   EXPECT_EQ(ToUtf8(shownNumber), name + " (" + number + ")");
   EXPECT_EQ(std::string(narrow.szName), name);
   EXPECT_EQ(std::string(narrow.szNumber), number);
+}
+
+TEST_F(DialDialog, MonitorModeShowsTheRingingCallAndTheSecondButtonRejectsIt) {
+  RunImageTool("ring", "+420777000111");
+  std::atomic<int> step{0};  // 0 waiting for the call, 1 rejected, 2 closed
+  bool combosEnabled = true;
+  std::u16string shownNumber;
+  LogWatch log([&](const std::string& line) {
+    // A waiting call logs this line without a "Status:" line before it.
+    if (line.find("Phone number dialing is in progress") != std::string::npos && step == 0) {
+      step = 1;
+      QMetaObject::invokeMethod(
+          qApp,
+          [&] {
+            const HWND dialog = g_dialog.load();
+            combosEnabled = IsWindowEnabled(GetDlgItem(dialog, CDialDlg::kNumberComboId)) ||
+                            IsWindowEnabled(GetDlgItem(dialog, CDialDlg::kSourceListId));
+            shownNumber = GetWindowTextString(GetDlgItem(dialog, CDialDlg::kNumberComboId));
+            Click(IDCANCEL);  // rejects, the dialog stays
+          },
+          Qt::QueuedConnection);
+    } else if (line.find("Status: CallStateIdle") != std::string::npos && step == 1) {
+      step = 2;
+      Click(IDCANCEL);
+    }
+  });
+  SetDialogAutomationHook([&](HWND window, UINT) { g_dialog = window; });
+  SHELLDIALINFOW info = Block(SHELLDIAL_MONITOR, u"", u"");
+  EXPECT_EQ(shellDialW(&info), VOR_E_CANCELLED);
+  ASSERT_EQ(step.load(), 2);
+  EXPECT_FALSE(combosEnabled);
+  EXPECT_EQ(ToUtf8(shownNumber), "+420777000111");
+  EXPECT_FALSE(log.Contains("Command: dial"));
+
+  const std::vector<CallRow> calls = Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].direction, "in");
+  EXPECT_EQ(calls[0].number, "+420777000111");
+  EXPECT_EQ(calls[0].state, 0);
+}
+
+TEST_F(DialDialog, TheTimerShowsTheRunningCallAndEscapeLeavesItRunning) {
+  std::atomic<bool> closed{false};
+  unsigned seconds = 0;
+  std::string runningText;
+  bool secondButtonVisible = true;
+  LogWatch log([&](const std::string& line) {
+    // The first tick of the running-call timer; the text is set after this line.
+    const std::size_t at = line.find("Phone call is in progress ");
+    if (at != std::string::npos && std::sscanf(line.c_str() + at, "Phone call is in progress %u seconds", &seconds) == 1) {
+      if (closed.exchange(true)) return;
+      QMetaObject::invokeMethod(
+          qApp,
+          [&] {
+            const HWND dialog = g_dialog.load();
+            runningText = ToUtf8(GetWindowTextString(GetDlgItem(dialog, CDialDlg::kStatusTextId)));
+            secondButtonVisible = IsWindowVisible(GetDlgItem(dialog, IDCANCEL));
+            // Escape reaches OnCancel as the second button would.
+            Click(IDCANCEL);
+          },
+          Qt::QueuedConnection);
+    }
+  });
+  SetDialogAutomationHook([&](HWND window, UINT) { g_dialog = window; });
+  SHELLDIALINFOW info = Block(SHELLDIAL_DIALNOW, u"", u"777");
+  EXPECT_EQ(shellDialW(&info), VOR_E_CANCELLED);
+  ASSERT_TRUE(closed.load());
+  EXPECT_FALSE(log.Contains("Command: hangup"));
+  char expected[256];
+  std::snprintf(expected, sizeof expected, LoadUtf8(702).c_str(), seconds / 3600, seconds / 60 % 60, seconds % 60);
+  EXPECT_EQ(runningText, expected);
+  EXPECT_FALSE(secondButtonVisible);
+
+  const std::vector<CallRow> calls = Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].state, static_cast<long long>(CallStateActive));
+  EXPECT_EQ(calls[0].end, -1);
 }
 
 // The dialog as the export makes it, with its timer reachable.

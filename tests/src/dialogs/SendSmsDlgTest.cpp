@@ -511,6 +511,37 @@ private:
   bool m_cancelled = false;
 };
 
+TEST_F(SendSmsDialog, ARecordThePhoneRefusesIsTheResultAndTheRestIsStillSent) {
+  // The phone refuses every message to 222 (its number in UTF-16LE within the record).
+  Execute("CREATE TRIGGER refuse BEFORE INSERT ON sent_messages WHEN instr(hex(NEW.data), '320032003200') > 0 "
+          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  SmsBlock block({u"111", u"222", u"333"}, u"Hi", m_phoneId);
+  block.info.dwRepeat = 2;
+  CObservedSendSMS dialog(block.info, 0);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  const DWORD result = dialog.GetResult();
+  EXPECT_NE(result, 0u);
+  EXPECT_NE(result, VOR_E_CANCELLED);
+
+  std::size_t refused = 0;
+  char line[64];
+  std::snprintf(line, sizeof line, "Unable to send SMS, error 0x%08X", result);
+  for (const LogCapture::Line& logged : m_log.Lines()) {
+    refused += logged.text.find(line) != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(refused, 2u);
+  std::snprintf(line, sizeof line, "comWriteVorStream(sms) failed with 0x%08X error", result);
+  EXPECT_TRUE(m_log.Contains(line));
+
+  // Every message is counted, sent or not; the others went.
+  EXPECT_EQ(dialog.progressPosition, 6);
+  std::vector<std::u16string> numbers;
+  for (const SentRecord& row : Sent()) {
+    numbers.push_back(row.record.GetNumber());
+  }
+  EXPECT_EQ(numbers, (std::vector<std::u16string>{u"111", u"333", u"111", u"333"}));
+}
+
 TEST_F(SendSmsDialog, TheWholeBatchIsSentRepeatCountTimes) {
   struct Row {
     const char* name;

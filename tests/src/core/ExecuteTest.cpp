@@ -1,0 +1,447 @@
+// Device file editing end to end: shellExecuteW/A over a private copy of the sample phone
+// images, a fake opener that records what it was given, and the monitor thread writing saved
+// copies back to the phone with the message boxes answered by a hook.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/MessageBox.h"
+#include "platform/win/Files.h"
+#include "platform/win/Handles.h"
+#include "platform/win/TextConv.h"
+#include "src/core/CShellApp.h"
+#include "src/core/MessageFormat.h"
+#include "src/core/ModuleResources.h"
+#include "suite/resources/Resources.h"
+#include "suite/support/Support.h"
+#include "suite/vormina/SourceCache.h"
+#include "suite/vormina/VorFileSystem.h"
+#include "suite/vormina/VorminaApi.h"
+#include "tests/src/core/LogCapture.h"
+#include "tests/src/core/PrivateFolders.h"
+#include "vorshell/vorShell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Generous: the monitor reacts within milliseconds; this only bounds a broken build.
+constexpr auto kPatience = 30s;
+constexpr UINT kWriteBackQuestionId = 413;
+
+// Records its last argument (the file) and exits with FAKE_OPEN_EXIT.
+constexpr const char* kFakeOpener =
+    "#!/bin/sh\n"
+    "for last in \"$@\"; do :; done\n"
+    "printf '%s\\n' \"$last\" >> \"$FAKE_OPEN_LOG\"\n"
+    "exit \"${FAKE_OPEN_EXIT:-0}\"\n";
+
+fs::path g_root;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Polls a state that another thread changes; a deadline, never an ordering sleep.
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// The message boxes the module showed, answered from a list (IDNO once it runs out).
+class CBoxRecorder {
+public:
+  struct Box {
+    std::u16string text;
+    UINT type;
+  };
+
+  void SetAnswers(std::vector<int> answers) {
+    std::lock_guard lock(m_mutex);
+    m_answers = std::move(answers);
+  }
+  int Answer(const std::u16string& text, UINT type) {
+    std::lock_guard lock(m_mutex);
+    const std::size_t index = m_boxes.size();
+    m_boxes.push_back({text, type});
+    m_changed.notify_all();
+    if ((type & MB_TYPEMASK) != MB_YESNO) {
+      return IDOK;
+    }
+    return index < m_answers.size() ? m_answers[index] : IDNO;
+  }
+  bool WaitForBoxes(std::size_t count) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, kPatience, [&] { return m_boxes.size() >= count; });
+  }
+  std::vector<Box> Boxes() const {
+    std::lock_guard lock(m_mutex);
+    return m_boxes;
+  }
+
+private:
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<Box> m_boxes;
+  std::vector<int> m_answers;
+};
+
+class ExecuteTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    const char* build = std::getenv("VORSHELL_BUILD_DIR");
+    ASSERT_NE(build, nullptr) << "run through ctest, or set VORSHELL_BUILD_DIR";
+    // The images are changed by the tests: a private copy keeps the build's samples as built.
+    fs::copy(fs::path(build) / "bin" / "phones", g_root / "phones", fs::copy_options::recursive);
+    setenv("VORSHELL_PHONES", (g_root / "phones").c_str(), 1);
+    std::ofstream(g_root / "opener") << kFakeOpener;
+    fs::permissions(g_root / "opener", fs::perms::owner_all);
+    setenv("VORSHELL_OPEN", (g_root / "opener").c_str(), 1);
+    setenv("FAKE_OPEN_LOG", (g_root / "opener.log").c_str(), 1);
+  }
+
+  void SetUp() override {
+    unsetenv("FAKE_OPEN_EXIT");
+    std::ofstream(g_root / "opener.log", std::ios::trunc);
+    SetMessageBoxHook([this](HWND, const std::u16string& text, const std::u16string&, UINT type) {
+      return m_boxes.Answer(text, type);
+    });
+    ASSERT_EQ(shellInitLibrary(), 0u);
+    // The phone with a file system among the samples.
+    std::vector<DWORD> ids;
+    ASSERT_EQ(g_SourceStorage.EnumSources(ids, 0xFFFFFFFF), 0u);
+    for (const DWORD id : ids) {
+      HSOURCE handle = 0;
+      if (vorOpenSource(&handle, id) != 0) {
+        continue;
+      }
+      const DWORD attributes = fsGetFileAttributesW(handle, u"\\%FSROOT%");
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        m_source = handle;
+        break;
+      }
+      vorCloseSource(handle);
+    }
+    ASSERT_NE(m_source, 0u) << "a sample phone has a file system";
+  }
+
+  void TearDown() override {
+    while (m_app.GetReferenceCount() > 0) {
+      EXPECT_EQ(shellFreeLibrary(), 0u);
+    }
+    SetMessageBoxHook({});
+    if (m_source != 0) {
+      vorCloseSource(m_source);
+    }
+    unsetenv("FAKE_OPEN_EXIT");
+  }
+
+  static std::u16string DevicePath(const std::string& name) { return u"\\%FSROOT%\\" + FromUtf8(name); }
+  static fs::path CopyPath(const std::string& name) { return fs::path(ToUtf8(WStr(basGetTempPath()))) / name; }
+
+  void WriteDevice(const std::string& name, const std::string& content) {
+    const HANDLE file = fsCreateFileW(m_source, DevicePath(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << name;
+    DWORD written = 0;
+    if (!content.empty()) {
+      EXPECT_TRUE(fsWriteFile(m_source, file, content.data(), static_cast<DWORD>(content.size()), &written));
+    }
+    EXPECT_TRUE(fsCloseHandle(m_source, file));
+  }
+
+  std::string ReadDevice(const std::string& name) {
+    const HANDLE file = fsCreateFileW(m_source, DevicePath(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (file == INVALID_HANDLE_VALUE) {
+      return "<missing>";
+    }
+    std::string content;
+    char buffer[700];
+    DWORD read = 0;
+    while (fsReadFile(m_source, file, buffer, sizeof buffer, &read) && read != 0) {
+      content.append(buffer, read);
+    }
+    fsCloseHandle(m_source, file);
+    return content;
+  }
+
+  DWORD Open(const std::string& name) {
+    return shellExecuteW(m_source, 0, u"open", DevicePath(name).c_str(), nullptr, nullptr);
+  }
+
+  // A save by the application: new content, and a write time of its own, so that two saves in
+  // the same clock tick still differ.
+  static void Save(const fs::path& copy, const std::string& content) {
+    static long s_seconds = 1900000000;
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << content;
+    s_seconds += 10;
+    const timespec times[2] = {{s_seconds, 0}, {s_seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), times, 0), 0) << copy;
+  }
+
+  static std::vector<std::string> OpenedFiles() {
+    std::vector<std::string> files;
+    std::istringstream log(ReadText(g_root / "opener.log"));
+    for (std::string line; std::getline(log, line);) {
+      files.push_back(line);
+    }
+    return files;
+  }
+
+  static std::u16string Question(const fs::path& copy) {
+    return FormatTextMessage(vorLoadString(GetModuleResourceHandle(), kWriteBackQuestionId), {FromUtf8(copy.string())});
+  }
+
+  CShellApp& m_app = CShellApp::Instance();
+  HSOURCE m_source = 0;
+  CBoxRecorder m_boxes;
+};
+
+TEST_F(ExecuteTest, ADeviceFileOpensAsACopyAndASecondOpenGetsANumberedName) {
+  struct Case {
+    std::string name;
+    std::string content;
+    std::string first;
+    std::string second;
+  };
+  const Case cases[] = {
+      {"report.txt", "Quarterly numbers\nline two\n", "report.txt", "report[1].txt"},
+      {"notes", "no extension", "notes", "notes[1]"},
+      {"empty.txt", "", "empty.txt", "empty[1].txt"},
+      {"big.log", std::string(2600, 'x') + "end", "big.log", "big[1].log"},
+  };
+  std::vector<fs::path> copies;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteDevice(c.name, c.content);
+    for (const std::string& expected : {c.first, c.second}) {
+      const std::size_t before = m_app.GetTempFileCount();
+      ASSERT_EQ(Open(c.name), 0u);
+      const fs::path copy = CopyPath(expected);
+      ASSERT_TRUE(fs::exists(copy)) << copy;
+      EXPECT_EQ(ReadText(copy), c.content);
+      EXPECT_EQ(m_app.GetTempFileCount(), before + 1);
+      EXPECT_TRUE(m_app.IsMonitored(FromUtf8(copy.string())));
+      ASSERT_FALSE(OpenedFiles().empty());
+      EXPECT_EQ(OpenedFiles().back(), copy.string()) << "the opener gets the copy";
+      copies.push_back(copy);
+    }
+  }
+  EXPECT_TRUE(m_boxes.Boxes().empty()) << "opening asks nothing";
+
+  // The stop deletes every copy and forgets the records.
+  ASSERT_EQ(shellFreeLibrary(), 0u);
+  EXPECT_EQ(m_app.GetTempFileCount(), 0u);
+  for (const fs::path& copy : copies) {
+    EXPECT_FALSE(fs::exists(copy)) << copy;
+  }
+}
+
+TEST_F(ExecuteTest, TheNarrowExportOpensADeviceFileToo) {
+  WriteDevice("narrow.txt", "narrow content");
+  ASSERT_EQ(shellExecuteA(m_source, 0, "open", "\\%FSROOT%\\narrow.txt", nullptr, nullptr), 0u);
+  EXPECT_EQ(ReadText(CopyPath("narrow.txt")), "narrow content");
+  EXPECT_EQ(m_app.GetTempFileCount(), 1u);
+}
+
+TEST_F(ExecuteTest, AFailedOpenLeavesNoCopyAndNoEntry) {
+  struct Case {
+    const char* what;
+    const char* openerExit;  // null: the opener succeeds
+    std::u16string devicePath;
+    std::string copyName;
+    DWORD expected;
+    bool openerRuns;
+  };
+  const Case cases[] = {
+      {"no application for the copy", "1", DevicePath("fail.txt"), "fail.txt", 19950 + 31, true},
+      {"the opener finds no file", "2", DevicePath("fail.txt"), "fail.txt", 19950 + 2, true},
+      {"no such file on the phone", nullptr, DevicePath("missing.txt"), "missing.txt", ERROR_FILE_NOT_FOUND, false},
+      // The copy's name is the last part of the device path; ".." would name the folder above.
+      {"a name that leaves the temporary folder", nullptr, u"\\%FSROOT%\\..", "..", ERROR_INVALID_NAME, false},
+  };
+  WriteDevice("fail.txt", "content");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.openerExit != nullptr) {
+      setenv("FAKE_OPEN_EXIT", c.openerExit, 1);
+    } else {
+      unsetenv("FAKE_OPEN_EXIT");
+    }
+    std::ofstream(g_root / "opener.log", std::ios::trunc);
+    EXPECT_EQ(shellExecuteW(m_source, 0, u"open", c.devicePath.c_str(), nullptr, nullptr), c.expected);
+    EXPECT_EQ(m_app.GetTempFileCount(), 0u);
+    if (c.copyName != "..") {
+      EXPECT_FALSE(fs::exists(CopyPath(c.copyName)));
+    }
+    EXPECT_EQ(!OpenedFiles().empty(), c.openerRuns);
+  }
+  EXPECT_EQ(ReadDevice("fail.txt"), "content") << "a failed open changes nothing on the phone";
+}
+
+TEST_F(ExecuteTest, ASavedCopyIsWrittenBackWhenTheUserSaysYes) {
+  const std::string contents[] = {"edited on the PC", std::string(2500, 'e') + "tail", ""};
+  for (const std::string& content : contents) {
+    SCOPED_TRACE(content.size());
+    WriteDevice("letter.txt", "original");
+    const std::size_t boxesBefore = m_boxes.Boxes().size();
+    m_boxes.SetAnswers(std::vector<int>(boxesBefore + 1, IDYES));
+    ASSERT_EQ(Open("letter.txt"), 0u);
+    const fs::path copy = CopyPath("letter.txt");
+
+    Save(copy, content);
+    ASSERT_TRUE(m_boxes.WaitForBoxes(boxesBefore + 1));
+    const CBoxRecorder::Box box = m_boxes.Boxes()[boxesBefore];
+    EXPECT_EQ(box.text, Question(copy));
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_YESNO));
+
+    ASSERT_TRUE(WaitUntil([&] { return m_app.GetTempFileCount() == 0; })) << "the entry goes after the write back";
+    EXPECT_EQ(ReadDevice("letter.txt"), content);
+    EXPECT_FALSE(fs::exists(copy)) << "a written-back copy is deleted";
+    EXPECT_EQ(m_boxes.Boxes().size(), boxesBefore + 1) << "a write back that worked shows nothing";
+  }
+}
+
+TEST_F(ExecuteTest, AnsweringNoAsksAgainOnlyAfterTheNextSave) {
+  WriteDevice("alpha.txt", "alpha");
+  WriteDevice("beta.txt", "beta");
+  m_boxes.SetAnswers({IDNO, IDNO, IDNO});
+  ASSERT_EQ(Open("alpha.txt"), 0u);
+  ASSERT_EQ(Open("beta.txt"), 0u);
+  const fs::path alpha = CopyPath("alpha.txt");
+  const fs::path beta = CopyPath("beta.txt");
+
+  CLogCapture log;
+  Save(alpha, "alpha edited");
+  ASSERT_TRUE(m_boxes.WaitForBoxes(1));
+  EXPECT_EQ(m_boxes.Boxes()[0].text, Question(alpha));
+
+  // Every scan looks at alpha before beta: had the answer not been remembered, alpha would be
+  // asked about again before beta.
+  Save(beta, "beta edited");
+  ASSERT_TRUE(m_boxes.WaitForBoxes(2));
+  EXPECT_EQ(m_boxes.Boxes()[1].text, Question(beta));
+
+  Save(alpha, "alpha edited twice");
+  ASSERT_TRUE(m_boxes.WaitForBoxes(3));
+  EXPECT_EQ(m_boxes.Boxes()[2].text, Question(alpha)) << "a new save is asked about";
+
+  EXPECT_TRUE(WaitUntil([&] { return log.Has(6, "User does not want to store changed file"); }));
+  EXPECT_EQ(ReadDevice("alpha.txt"), "alpha");
+  EXPECT_EQ(ReadDevice("beta.txt"), "beta");
+  EXPECT_EQ(m_app.GetTempFileCount(), 2u);
+  EXPECT_TRUE(fs::exists(alpha));
+  EXPECT_TRUE(fs::exists(beta));
+}
+
+TEST_F(ExecuteTest, ACopyTheApplicationStillHoldsStaysAndShowsNoError) {
+  WriteDevice("held.txt", "original");
+  ASSERT_EQ(Open("held.txt"), 0u);
+  const fs::path copy = CopyPath("held.txt");
+  const std::u16string wideCopy = FromUtf8(copy.string());
+  // The application keeps the copy open: reading beside it works, the exclusive open of the
+  // write back does not.
+  HANDLE held = CreateFileW(wideCopy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, 0);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  CLogCapture log;
+  // Yes fails while held, the record stays changed, so the question comes again at once: No.
+  m_boxes.SetAnswers({IDYES, IDNO});
+  Save(copy, "edited");
+  ASSERT_TRUE(m_boxes.WaitForBoxes(2));
+  ASSERT_TRUE(WaitUntil([&] { return log.Has(6, "User does not want to store changed file"); }));
+  EXPECT_TRUE(log.Has(2, "Cannot open file exclusively, error 0x00000020"));
+  for (const CBoxRecorder::Box& box : m_boxes.Boxes()) {
+    EXPECT_EQ(box.text, Question(copy)) << "no error box for a sharing violation";
+  }
+  EXPECT_EQ(m_app.GetTempFileCount(), 1u);
+  EXPECT_EQ(ReadDevice("held.txt"), "original");
+  EXPECT_EQ(ReadText(copy), "edited");
+
+  // Once the application lets go, the next save is written back.
+  EXPECT_TRUE(CloseHandle(held));
+  m_boxes.SetAnswers({IDYES, IDNO, IDYES});
+  Save(copy, "edited again");
+  ASSERT_TRUE(m_boxes.WaitForBoxes(3));
+  ASSERT_TRUE(WaitUntil([&] { return m_app.GetTempFileCount() == 0; }));
+  EXPECT_EQ(ReadDevice("held.txt"), "edited again");
+  EXPECT_EQ(m_boxes.Boxes().size(), 3u);
+}
+
+TEST_F(ExecuteTest, APcPathGoesToTheOpenerAndGivesZeroWhateverItAnswers) {
+  const fs::path file = g_root / "pc file.txt";
+  std::ofstream(file) << "on the PC";
+  const std::u16string wide = FromUtf8(file.string());
+  for (const char* exitCode : {"0", "1"}) {
+    SCOPED_TRACE(exitCode);
+    setenv("FAKE_OPEN_EXIT", exitCode, 1);
+    std::ofstream(g_root / "opener.log", std::ios::trunc);
+    EXPECT_EQ(shellExecuteW(0, 0, u"open", wide.c_str(), nullptr, nullptr), 0u);
+    EXPECT_EQ(OpenedFiles(), std::vector<std::string>{file.string()});
+    EXPECT_EQ(m_app.GetTempFileCount(), 0u) << "a PC file is opened where it is";
+    EXPECT_FALSE(fs::exists(CopyPath("pc file.txt")));
+  }
+}
+
+TEST_F(ExecuteTest, TheShutdownQueryAsksOnlyWhileACopyIsOpen) {
+  EXPECT_EQ(shellQueryShutdown(), 1);
+  EXPECT_TRUE(m_boxes.Boxes().empty());
+
+  WriteDevice("open.txt", "x");
+  ASSERT_EQ(Open("open.txt"), 0u);
+  m_boxes.SetAnswers({IDNO, IDYES});
+  EXPECT_EQ(shellQueryShutdown(), 0);
+  EXPECT_EQ(shellQueryShutdown(), 1);
+  const std::vector<CBoxRecorder::Box> boxes = m_boxes.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, vorLoadString(GetModuleResourceHandle(), CShellApp::kShutdownQuestionId));
+  EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  UsePrivateFolders();
+  // Copies, images and the opener's log in a folder of this process alone, so that tests
+  // running beside it never see its copies in the suite's temporary folder.
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vorshell-exec-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    return 1;
+  }
+  g_root = pattern;
+  fs::create_directories(g_root / "tmp");
+  setenv("TMPDIR", (g_root / "tmp").c_str(), 1);
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  std::error_code ignored;
+  fs::remove_all(g_root, ignored);
+  return result;
+}
