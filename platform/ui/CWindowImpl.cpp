@@ -256,11 +256,14 @@ bool CWindowImpl::StartTimer(UINT_PTR id, UINT elapseMs) {
     found->second->start(static_cast<int>(std::min<UINT>(elapseMs, INT32_MAX)));
     return true;
   }
-  auto* timer = new QTimer;
+  // Owned here until the map holds it, so a map that cannot grow leaks no timer.
+  auto timer = std::make_unique<QTimer>();
   const HWND hwnd = m_hwnd;
-  QObject::connect(timer, &QTimer::timeout, [hwnd, id] { DeliverPostedMessage(hwnd, WM_TIMER, id, 0); });
-  m_timers.emplace(id, timer);
-  timer->start(static_cast<int>(std::min<UINT>(elapseMs, INT32_MAX)));
+  QObject::connect(timer.get(), &QTimer::timeout, [hwnd, id] { DeliverPostedMessage(hwnd, WM_TIMER, id, 0); });
+  QTimer* const started = timer.get();
+  m_timers.emplace(id, started);
+  timer.release();
+  started->start(static_cast<int>(std::min<UINT>(elapseMs, INT32_MAX)));
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "src/contacts/CAccountEntryPart.h"
 
+#include <new>
+
 #include "platform/win/WinError.h"
 #include "src/contacts/CEntryPartVisitor.h"
 #include "src/phonebook/CAccountPart.h"
@@ -58,6 +60,19 @@ DWORD CAccountEntryPart::ReadItemPart(const CRawItemPart& part) {
   value.label = account->GetText3();
   value.dataSet = account->GetText4();
   SetAccount(value);
+  return 0;
+}
+
+DWORD CAccountEntryPart::WriteItemPart(CRawItemPart& part) const {
+  auto* account = dynamic_cast<CAccountPart*>(&part);
+  if (account == nullptr) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  try {
+    account->SetTexts(m_account.name, m_account.type, m_account.label, m_account.dataSet);
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
   return 0;
 }
 

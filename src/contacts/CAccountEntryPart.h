@@ -34,6 +34,11 @@ public:
   // data set = text 4, no icon), with the modified tracking of SetAccount. 0, or 87 when the
   // part is not a CAccountPart.
   [[nodiscard]] virtual DWORD ReadItemPart(const CRawItemPart& part);
+  // Stores the account back into a classic account part by the same mapping (text 1 = name,
+  // text 2 = type, text 3 = label, text 4 = data set); the part's flag stays as it is, and
+  // the part becomes modified only when a text changes. 0, 8 when memory runs out, or 87
+  // when the part is not a CAccountPart.
+  [[nodiscard]] virtual DWORD WriteItemPart(CRawItemPart& part) const;
 
   [[nodiscard]] const CAccount& GetAccount() const { return m_account; }
   // Stores the account; modified when it is another account.

@@ -242,7 +242,10 @@ DWORD CShellApp::Run() {
 void CShellApp::ScanChangedCopies() {
   std::unique_lock lock(m_mapLock);
   bool restart = true;
-  while (restart && !ThreadStopRequested()) {
+  // A stop ends the scan too: while a write back keeps failing and the user keeps answering
+  // Yes, the scan would otherwise restart until the thread is abandoned.
+  const HANDLE quit = m_quitEvent.load();
+  while (restart && !ThreadStopRequested() && WaitForSingleObject(quit, 0) != WAIT_OBJECT_0) {
     restart = false;
     for (auto& [path, record] : m_tempFiles) {
       if (!record->monitored) {

@@ -70,3 +70,20 @@ DWORD CAccountPart::CreateStream(COutputStream& output) const {
 bool CAccountPart::IsEmpty() const {
   return m_text1.empty() && m_text2.empty() && m_text3.empty();
 }
+
+void CAccountPart::SetTexts(std::u16string_view text1, std::u16string_view text2,
+                            std::u16string_view text3, std::u16string_view text4) {
+  if (text1 == m_text1 && text2 == m_text2 && text3 == m_text3 && text4 == m_text4) {
+    return;
+  }
+  // Copied aside first, so running out of memory half-way cannot leave a mix of old and new.
+  std::u16string new1(text1);
+  std::u16string new2(text2);
+  std::u16string new3(text3);
+  std::u16string new4(text4);
+  m_text1.swap(new1);
+  m_text2.swap(new2);
+  m_text3.swap(new3);
+  m_text4.swap(new4);
+  SetModified(true);
+}

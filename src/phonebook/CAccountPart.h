@@ -35,6 +35,11 @@ public:
   [[nodiscard]] const std::u16string& GetText3() const { return m_text3; }
   [[nodiscard]] const std::u16string& GetText4() const { return m_text4; }
   [[nodiscard]] bool GetFlag() const { return m_flag; }
+  // Replaces the four texts and leaves the flag alone. Texts equal to the held ones change
+  // nothing; otherwise all four are stored and the part is marked modified. May throw
+  // std::bad_alloc; the old texts then stay, all four of them.
+  void SetTexts(std::u16string_view text1, std::u16string_view text2, std::u16string_view text3,
+                std::u16string_view text4);
 
 private:
   std::u16string m_text1;

@@ -2,7 +2,12 @@
 // conversions driven by a class's parameters, which the parameter code adds.
 #pragma once
 
+#include <vector>
+
 #include "src/phonebook/CRawPhonebookItem.h"
+#include "src/phonebook/ItemParameters.h"
+
+class IPhonebookFilter;
 
 class CPhonebookItem : public CRawPhonebookItem {
 public:
@@ -12,6 +17,15 @@ public:
   // construction.
   [[nodiscard]] void* GetContext() const { return m_context; }
   void SetContext(void* context) { m_context = context; }
+
+  // The parameter conversions and the list rows of this item; each is the free function of
+  // ItemParameters.h or ItemFilter.h applied to the item, with its contract and results.
+  [[nodiscard]] DWORD ApplyParameters(CPhonebookParameters& parameters, CTypeMapping& table,
+                                      SetAsideParts& setAside, DWORD& flags);
+  [[nodiscard]] DWORD CheckLimits(CPhonebookParameters& parameters, CTypeMapping& table,
+                                  DWORD& flags) const;
+  [[nodiscard]] DWORD Filter(std::vector<CRawItemPart*>& rows, const IPhonebookFilter& filter,
+                             bool includeExtras) const;
 
 private:
   void* m_context = nullptr;

@@ -35,30 +35,38 @@ constexpr std::size_t kChunkLead = 4;
 // A stream is read to its end; its length is bounded only by what a Read count can say.
 constexpr std::uint64_t kWholeStream = 0xFFFFFFFFu;
 
+// The texts below are made at their final size in one step. Growing an empty string
+// (reserve, resize, append) at least doubles its small inline capacity, so a text of 8 to 13
+// units would take a 15-unit block; a phonebook is mostly texts of that length.
+
 // The whole UTF-16LE code units of `bytes` bytes at `data`. May throw std::bad_alloc.
 std::u16string UnitsOf(const BYTE* data, std::size_t bytes) {
-  std::u16string text;
-  AppendUtf16LE(data, bytes / 2, text);
+  const std::size_t units = bytes / 2;
+  std::u16string text(units, u'\0');
+  for (std::size_t i = 0; i < units; ++i) {
+    text[i] = static_cast<char16_t>(LoadU16LE(data + 2 * i));
+  }
   return text;
 }
 
 // A number's dialable characters decoded straight from the record bytes (see
 // CNumberPart::Normalize). May throw std::bad_alloc.
 std::u16string NumberOf(const BYTE* data, std::size_t bytes) {
-  std::u16string number;
   const std::size_t units = bytes / 2;
-  number.reserve(units);
+  std::u16string number(units, u'\0');
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < units; ++i) {
     const auto unit = static_cast<char16_t>(LoadU16LE(data + 2 * i));
     if ((unit >= u'0' && unit <= u'9') || unit == u'+' || unit == u'*' || unit == u'#' ||
         unit == u'p' || unit == u'w') {
-      number.push_back(unit);
+      number[kept++] = unit;
     } else if (unit == u'P') {
-      number.push_back(u'p');
+      number[kept++] = u'p';
     } else if (unit == u'W') {
-      number.push_back(u'w');
+      number[kept++] = u'w';
     }
   }
+  number.resize(kept);
   return number;
 }
 

@@ -35,9 +35,10 @@ static_assert(sizeof(FILEPROCESSW) == 16 && offsetof(FILEPROCESSW, pszPath) == 8
 
 // 0: the suite's tool took the file. ERROR_NOT_SUPPORTED: no tool is set or it declined (a
 // non-zero exit). ERROR_INVALID_PARAMETER: neither request, or one with a wrong size or no
-// path. Other codes: the tool could not be started (ERROR_FILE_NOT_FOUND, ...). The wide
-// request is used when both are given.
-DWORD FileProcess(const FILEPROCESSA* narrow, const FILEPROCESSW* wide);
+// path. ERROR_NO_UNICODE_TRANSLATION: a wide text that is not well-formed UTF-16. Other codes:
+// the tool could not be started (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, 8 ...), or
+// 0xFFFFFFFF after an internal error (logged). The wide request is used when both are given.
+[[nodiscard]] DWORD FileProcess(const FILEPROCESSA* narrow, const FILEPROCESSW* wide);
 
 // How long FileProcess waits for the tool (default 30000 ms).
 void SetFileProcessWaitMs(DWORD milliseconds);

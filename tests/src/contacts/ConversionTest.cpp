@@ -299,5 +299,59 @@ TEST(ConversionTest, BytesWrittenBackReplaceTheClassicData) {
   EXPECT_EQ(tone.GetBytes(), (CByteString{9, 8, 7}));
 }
 
+TEST(ConversionTest, AnAccountWrittenBackFillsTheClassicTexts) {
+  CPhonebookItem item(0);
+  CAccountPart* classic = item.AddAccountPart(u"old name", u"old type", u"old label", u"old set", false);
+  ASSERT_NE(classic, nullptr);
+  classic->SetModified(false);
+
+  CAccountEntryPart entry;
+  CAccount account;
+  account.name = u"me@example.com";
+  account.type = u"com.example";
+  account.label = u"Work";
+  account.dataSet = u"plus";
+  account.icon = u"icon.png";
+  entry.SetAccount(account);
+  EXPECT_EQ(entry.WriteItemPart(*classic), 0u);
+  EXPECT_EQ(classic->GetText1(), u"me@example.com");
+  EXPECT_EQ(classic->GetText2(), u"com.example");
+  EXPECT_EQ(classic->GetText3(), u"Work");
+  EXPECT_EQ(classic->GetText4(), u"plus");
+  EXPECT_FALSE(classic->GetFlag()) << "the flag is left as it was";
+  EXPECT_TRUE(classic->IsModified());
+
+  // Reading the part back gives the same account (the icon has no classic text).
+  CAccountEntryPart back;
+  ASSERT_EQ(back.ReadItemPart(*classic), 0u);
+  EXPECT_EQ(back.GetAccount().name, account.name);
+  EXPECT_EQ(back.GetAccount().type, account.type);
+  EXPECT_EQ(back.GetAccount().label, account.label);
+  EXPECT_EQ(back.GetAccount().dataSet, account.dataSet);
+
+  // Writing the same account again is no change; a set flag stays set.
+  CAccountPart* flagged = item.AddAccountPart(u"me@example.com", u"com.example", u"Work", u"plus", true);
+  ASSERT_NE(flagged, nullptr);
+  flagged->SetModified(false);
+  EXPECT_EQ(entry.WriteItemPart(*flagged), 0u);
+  EXPECT_FALSE(flagged->IsModified());
+  EXPECT_TRUE(flagged->GetFlag());
+
+  // An empty account empties the texts.
+  CAccountEntryPart blank;
+  EXPECT_EQ(blank.WriteItemPart(*flagged), 0u);
+  EXPECT_TRUE(flagged->IsEmpty());
+  EXPECT_EQ(flagged->GetText4(), u"");
+  EXPECT_TRUE(flagged->IsModified());
+  EXPECT_TRUE(flagged->GetFlag());
+
+  // Another kind of part is refused and left alone.
+  CTextPart text(&item, PBN_TYPE_NOTE, std::u16string_view(u"x"));
+  text.SetModified(false);
+  EXPECT_EQ(entry.WriteItemPart(text), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(text.GetText(), u"x");
+  EXPECT_FALSE(text.IsModified());
+}
+
 }  // namespace
 }  // namespace newapi

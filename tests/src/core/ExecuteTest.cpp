@@ -80,9 +80,11 @@ public:
     UINT type;
   };
 
-  void SetAnswers(std::vector<int> answers) {
+  // Box n (counted from the first box of the test) gets answers[n], later ones `otherwise`.
+  void SetAnswers(std::vector<int> answers, int otherwise = IDNO) {
     std::lock_guard lock(m_mutex);
     m_answers = std::move(answers);
+    m_otherwise = otherwise;
   }
   int Answer(const std::u16string& text, UINT type) {
     std::lock_guard lock(m_mutex);
@@ -92,7 +94,7 @@ public:
     if ((type & MB_TYPEMASK) != MB_YESNO) {
       return IDOK;
     }
-    return index < m_answers.size() ? m_answers[index] : IDNO;
+    return index < m_answers.size() ? m_answers[index] : m_otherwise;
   }
   bool WaitForBoxes(std::size_t count) {
     std::unique_lock lock(m_mutex);
@@ -108,6 +110,7 @@ private:
   std::condition_variable m_changed;
   std::vector<Box> m_boxes;
   std::vector<int> m_answers;
+  int m_otherwise = IDNO;
 };
 
 class ExecuteTest : public ::testing::Test {
@@ -116,7 +119,9 @@ protected:
     const char* build = std::getenv("VORSHELL_BUILD_DIR");
     ASSERT_NE(build, nullptr) << "run through ctest, or set VORSHELL_BUILD_DIR";
     // The images are changed by the tests: a private copy keeps the build's samples as built.
-    fs::copy(fs::path(build) / "bin" / "phones", g_root / "phones", fs::copy_options::recursive);
+    if (!fs::exists(g_root / "phones")) {
+      fs::copy(fs::path(build) / "bin" / "phones", g_root / "phones", fs::copy_options::recursive);
+    }
     setenv("VORSHELL_PHONES", (g_root / "phones").c_str(), 1);
     std::ofstream(g_root / "opener") << kFakeOpener;
     fs::permissions(g_root / "opener", fs::perms::owner_all);
@@ -194,14 +199,23 @@ protected:
     return shellExecuteW(m_source, 0, u"open", DevicePath(name).c_str(), nullptr, nullptr);
   }
 
-  // A save by the application: new content, and a write time of its own, so that two saves in
-  // the same clock tick still differ.
-  static void Save(const fs::path& copy, const std::string& content) {
+  // A save by the application, the way editors save: the new content is written beside the
+  // copy and renamed over it, so the monitor sees one change. The write time is set apart, so
+  // that two saves in the same clock tick still differ. With `held`, the application keeps the
+  // new file open for reading.
+  static void Save(const fs::path& copy, const std::string& content, HANDLE* held = nullptr) {
     static long s_seconds = 1900000000;
-    std::ofstream(copy, std::ios::binary | std::ios::trunc) << content;
+    const fs::path saving = g_root / "saving";
+    std::ofstream(saving, std::ios::binary | std::ios::trunc) << content;
     s_seconds += 10;
     const timespec times[2] = {{s_seconds, 0}, {s_seconds, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), times, 0), 0) << copy;
+    ASSERT_EQ(utimensat(AT_FDCWD, saving.c_str(), times, 0), 0) << saving;
+    if (held != nullptr) {
+      const std::u16string wide = FromUtf8(saving.string());
+      *held = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+      ASSERT_NE(*held, INVALID_HANDLE_VALUE);
+    }
+    fs::rename(saving, copy);
   }
 
   static std::vector<std::string> OpenedFiles() {
@@ -363,17 +377,14 @@ TEST_F(ExecuteTest, ACopyTheApplicationStillHoldsStaysAndShowsNoError) {
   WriteDevice("held.txt", "original");
   ASSERT_EQ(Open("held.txt"), 0u);
   const fs::path copy = CopyPath("held.txt");
-  const std::u16string wideCopy = FromUtf8(copy.string());
-  // The application keeps the copy open: reading beside it works, the exclusive open of the
-  // write back does not.
-  HANDLE held = CreateFileW(wideCopy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, 0);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
   CLogCapture log;
-  // Yes fails while held, the record stays changed, so the question comes again at once: No.
+  // The application keeps the saved copy open: reading beside it works, the exclusive open of
+  // the write back does not. Yes fails while held, the record stays changed, so the question
+  // comes again at once: No.
   m_boxes.SetAnswers({IDYES, IDNO});
-  Save(copy, "edited");
+  HANDLE held = 0;
+  Save(copy, "edited", &held);
   ASSERT_TRUE(m_boxes.WaitForBoxes(2));
   ASSERT_TRUE(WaitUntil([&] { return log.Has(6, "User does not want to store changed file"); }));
   EXPECT_TRUE(log.Has(2, "Cannot open file exclusively, error 0x00000020"));
@@ -392,6 +403,22 @@ TEST_F(ExecuteTest, ACopyTheApplicationStillHoldsStaysAndShowsNoError) {
   ASSERT_TRUE(WaitUntil([&] { return m_app.GetTempFileCount() == 0; }));
   EXPECT_EQ(ReadDevice("held.txt"), "edited again");
   EXPECT_EQ(m_boxes.Boxes().size(), 3u);
+}
+
+// While the application holds the copy, every Yes fails and the question comes back at once;
+// a stop of the module must still end the monitor instead of waiting for it to give up.
+TEST_F(ExecuteTest, AWriteBackThatKeepsFailingDoesNotHoldUpTheStop) {
+  WriteDevice("stuck.txt", "original");
+  ASSERT_EQ(Open("stuck.txt"), 0u);
+  m_boxes.SetAnswers({}, IDYES);
+  HANDLE held = 0;
+  Save(CopyPath("stuck.txt"), "edited", &held);
+  ASSERT_TRUE(m_boxes.WaitForBoxes(3)) << "the question is repeated while the copy is held";
+  EXPECT_EQ(shellFreeLibrary(), 0u) << "the monitor ended by itself, it was not abandoned";
+  EXPECT_EQ(m_app.GetTempFileCount(), 0u);
+  EXPECT_FALSE(m_app.HasThread());
+  EXPECT_EQ(ReadDevice("stuck.txt"), "original");
+  EXPECT_TRUE(CloseHandle(held));
 }
 
 TEST_F(ExecuteTest, APcPathGoesToTheOpenerAndGivesZeroWhateverItAnswers) {

@@ -347,7 +347,8 @@ TEST_F(DialDialog, TheNarrowExportConvertsBothTexts) {
 TEST_F(DialDialog, MonitorModeShowsTheRingingCallAndTheSecondButtonRejectsIt) {
   RunImageTool("ring", "+420777000111");
   std::atomic<int> step{0};  // 0 waiting for the call, 1 rejected, 2 closed
-  bool combosEnabled = true;
+  bool combosEnabledAtStart = true;
+  bool sourceListEnabled = true;
   std::u16string shownNumber;
   LogWatch log([&](const std::string& line) {
     // A waiting call logs this line without a "Status:" line before it.
@@ -357,22 +358,33 @@ TEST_F(DialDialog, MonitorModeShowsTheRingingCallAndTheSecondButtonRejectsIt) {
           qApp,
           [&] {
             const HWND dialog = g_dialog.load();
-            combosEnabled = IsWindowEnabled(GetDlgItem(dialog, CDialDlg::kNumberComboId)) ||
-                            IsWindowEnabled(GetDlgItem(dialog, CDialDlg::kSourceListId));
-            shownNumber = GetWindowTextString(GetDlgItem(dialog, CDialDlg::kNumberComboId));
+            sourceListEnabled = IsWindowEnabled(GetDlgItem(dialog, CDialDlg::kSourceListId));
             Click(IDCANCEL);  // rejects, the dialog stays
           },
           Qt::QueuedConnection);
     } else if (line.find("Status: CallStateIdle") != std::string::npos && step == 1) {
       step = 2;
-      Click(IDCANCEL);
+      QMetaObject::invokeMethod(
+          qApp,
+          [&] {
+            // The rejected call's number stays in the field.
+            shownNumber = GetWindowTextString(GetDlgItem(g_dialog.load(), CDialDlg::kNumberComboId));
+            Click(IDCANCEL);
+          },
+          Qt::QueuedConnection);
     }
   });
-  SetDialogAutomationHook([&](HWND window, UINT) { g_dialog = window; });
+  SetDialogAutomationHook([&](HWND window, UINT) {
+    g_dialog = window;
+    // An idle read before the ring arrives gives the number field back; the phone stays fixed.
+    combosEnabledAtStart = IsWindowEnabled(GetDlgItem(window, CDialDlg::kNumberComboId)) ||
+                           IsWindowEnabled(GetDlgItem(window, CDialDlg::kSourceListId));
+  });
   SHELLDIALINFOW info = Block(SHELLDIAL_MONITOR, u"", u"");
   EXPECT_EQ(shellDialW(&info), VOR_E_CANCELLED);
   ASSERT_EQ(step.load(), 2);
-  EXPECT_FALSE(combosEnabled);
+  EXPECT_FALSE(combosEnabledAtStart);
+  EXPECT_FALSE(sourceListEnabled);
   EXPECT_EQ(ToUtf8(shownNumber), "+420777000111");
   EXPECT_FALSE(log.Contains("Command: dial"));
 

@@ -252,7 +252,7 @@ TEST_F(SendSmsDialog, ConcatenatedPartsCarryCountSequenceAndReferenceAndReassemb
     std::vector<std::size_t> partLengths;  // UTF-16 units
     BYTE dataCodingScheme;
   };
-  std::u16string cyrillic = Repeat(u'a', 70) + u"Ж";
+  const std::u16string cyrillic = Repeat(u'a', 70) + u"Ж";
   const Row rows[] = {
       {"200 GSM letters", Repeat(u'a', 200), {151, 49}, 0x00},
       // The euro sign costs two septets; at septet 151 it would straddle the cut.
@@ -429,6 +429,25 @@ TEST_F(SendSmsDialog, FailuresBeforeTheFirstRecordAreTheResultAndNothingIsSent) 
       EXPECT_TRUE(m_log.Contains(row.line));
     }
   }
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(SendSmsDialog, AMessageLengthThePhoneCannotReportEndsTheSending) {
+  // A value wider than the 32 bits asked for.
+  const BYTE wide[8] = {160, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(vorSelectClass(m_phone.GetHandle(), CAPABILITY_SMS, SRCCLASS_SMSOUTBOX), 0u);
+  ASSERT_EQ(vorSetParameter(m_phone.GetHandle(), CAPABILITY_SMS, SRCPARAM_MESSAGELENGTH, wide, sizeof wide), 0u);
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  const DWORD expected = vorGetParameter(m_phone.GetHandle(), CAPABILITY_SMS, SRCPARAM_MESSAGELENGTH, &value, &size);
+  ASSERT_NE(expected, 0u);
+  ASSERT_NE(expected, VOR_E_UNSUPPORTED_PARAM);
+
+  SmsBlock block({u"111"}, u"Hi", m_phoneId);
+  EXPECT_EQ(shellSendSMSW(&block.info), expected);
+  char line[64];
+  std::snprintf(line, sizeof line, "Cannot obtain length of message, error 0x%08X", expected);
+  EXPECT_TRUE(m_log.Contains(line));
   EXPECT_TRUE(Sent().empty());
 }
 

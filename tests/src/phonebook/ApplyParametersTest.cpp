@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "platform/win/FileTime.h"
+#include "src/phonebook/CAccountPart.h"
 #include "src/phonebook/CAddressPart.h"
 #include "src/phonebook/CNumberPart.h"
 #include "src/phonebook/CPhonebookItem.h"
 #include "src/phonebook/CPhonebookParameters.h"
+#include "src/phonebook/CSimplePhonebookFilter.h"
 #include "src/phonebook/CTextPart.h"
+#include "src/phonebook/CTimestampPart.h"
 #include "src/phonebook/CTypeMapping.h"
+#include "src/phonebook/ItemFilter.h"
 #include "src/phonebook/ItemParameters.h"
 #include "src/phonebook/PhonebookTypes.h"
 #include "tests/src/phonebook/fakes/MappingParameters.h"
@@ -342,6 +346,104 @@ TEST(CheckLimitsTest, ReportsCutsAndFillsTheTableWithoutChanges) {
   CPhonebookParameters fresh = With({{1, {{0x0209, 5}}}});
   ASSERT_EQ(CheckLimits(fits, fresh, table, clean), 0u);
   EXPECT_EQ(clean, 0u);
+}
+
+// The item's members are the free functions applied to it: the same item made twice, one
+// converted by each, must come out alike, and the conversion must have done something.
+void FillForMembers(CPhonebookItem& item) {
+  item.SetLabel(u"Long label");
+  ASSERT_EQ(item.AddText(0x0209, u"abcdefgh"), 0u);
+  ASSERT_NE(item.AddNumberPart(0x0103, u"123", kDefaultNumberType), nullptr);
+  ASSERT_NE(item.AddNumberPart(0x0103, u"456", kDefaultNumberType), nullptr);
+  item.SetModified(false);
+}
+
+TEST(CPhonebookItemMembersTest, ApplyParametersForwards) {
+  // One number fits the class: the second is set aside, and the text is cut.
+  const std::vector<Section> sections = {{1, {{0x0209, 5}}}, {1, {{0x0103, 20}}}};
+  CPhonebookItem byFunction(0);
+  CPhonebookItem byMember(0);
+  FillForMembers(byFunction);
+  FillForMembers(byMember);
+
+  CPhonebookParameters functionParameters = With(sections, 0, 3);
+  CTypeMapping functionTable;
+  SetAsideParts functionAside;
+  DWORD functionFlags = 0;
+  const DWORD functionResult =
+      ApplyParameters(byFunction, functionParameters, functionTable, functionAside, functionFlags);
+
+  CPhonebookParameters memberParameters = With(sections, 0, 3);
+  CTypeMapping memberTable;
+  SetAsideParts memberAside;
+  DWORD memberFlags = 0;
+  const DWORD memberResult = byMember.ApplyParameters(memberParameters, memberTable, memberAside, memberFlags);
+
+  ASSERT_NE(functionFlags, 0u) << "the case must convert something";
+  ASSERT_EQ(functionAside.size(), 1u);
+  EXPECT_EQ(memberResult, functionResult);
+  EXPECT_EQ(memberFlags, functionFlags);
+  EXPECT_EQ(memberAside.size(), functionAside.size());
+  EXPECT_EQ(Parts(byMember), Parts(byFunction));
+  EXPECT_EQ(byMember.GetLabel(), byFunction.GetLabel());
+  EXPECT_EQ(byMember.IsModified(), byFunction.IsModified());
+  ASSERT_NE(memberTable.Find(0x0103), nullptr);
+}
+
+TEST(CPhonebookItemMembersTest, CheckLimitsForwards) {
+  CPhonebookItem item(0);
+  FillForMembers(item);
+  CPhonebookParameters parameters = With({{1, {{0x0209, 5}}}, {1, {{0x0101, 20}}}}, 0, 3);
+  CTypeMapping table;
+  DWORD flags = 0;
+  ASSERT_EQ(item.CheckLimits(parameters, table, flags), 0u);
+  EXPECT_EQ(flags, APPLY_TEXT_CUT);
+  ASSERT_NE(table.Find(0x0103), nullptr);
+  EXPECT_EQ(table.Find(0x0103)->front().target, 0x0101);
+  EXPECT_EQ(item.GetPart(0)->GetValue(), u"abcdefgh") << "a check changes nothing";
+  EXPECT_FALSE(item.IsModified());
+
+  CPhonebookItem fits(1);
+  ASSERT_EQ(fits.AddText(0x0209, u"abc"), 0u);
+  CPhonebookParameters fresh = With({{1, {{0x0209, 5}}}});
+  DWORD clean = 0;
+  ASSERT_EQ(fits.CheckLimits(fresh, table, clean), 0u);
+  EXPECT_EQ(clean, 0u);
+}
+
+TEST(CPhonebookItemMembersTest, FilterForwards) {
+  CPhonebookItem item(0);
+  CNumberPart* number = item.AddNumberPart(0x0103, u"123", kDefaultNumberType);
+  ASSERT_NE(number, nullptr);
+  ASSERT_NE(item.AddTimestampPart(0x0301, number, 5), nullptr);
+  ASSERT_EQ(item.AddText(0x0209, u"note"), 0u);
+  ASSERT_NE(item.AddAccountPart(u"n", u"t", u"l", u"", true), nullptr);
+
+  CSimplePhonebookFilter everything;
+  CSimplePhonebookFilter textsOnly;
+  textsOnly.SetTypeTest([](WORD type) { return PbnFormat(type) == PBN_FORMAT_TEXT; });
+  for (const IPhonebookFilter* filter : {static_cast<const IPhonebookFilter*>(&everything),
+                                         static_cast<const IPhonebookFilter*>(&textsOnly)}) {
+    for (const bool extras : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (filter == &everything ? "all types" : "texts only")
+                                      << (extras ? ", extras" : ""));
+      std::vector<CRawItemPart*> byFunction = {item.GetItemPart()};  // rows already in the pass
+      std::vector<CRawItemPart*> byMember = byFunction;
+      ASSERT_EQ(FilterItem(item, byFunction, *filter, extras), 0u);
+      ASSERT_EQ(item.Filter(byMember, *filter, extras), 0u);
+      EXPECT_EQ(byMember, byFunction);
+    }
+  }
+  // The four calls differ from each other, so a member that ignored an argument shows.
+  std::vector<CRawItemPart*> all;
+  std::vector<CRawItemPart*> withExtras;
+  std::vector<CRawItemPart*> texts;
+  ASSERT_EQ(item.Filter(all, everything, false), 0u);
+  ASSERT_EQ(item.Filter(withExtras, everything, true), 0u);
+  ASSERT_EQ(item.Filter(texts, textsOnly, false), 0u);
+  EXPECT_EQ(withExtras.size(), all.size() + 1);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->GetType(), 0x0209);
 }
 
 }  // namespace

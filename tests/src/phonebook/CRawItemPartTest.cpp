@@ -260,6 +260,37 @@ TEST(CRawItemPartTest, ValueSettersMarkModifiedOnlyOnChange) {
   }
 }
 
+TEST(CAccountPartTest, SetTextsReplacesAllFourAndKeepsTheFlag) {
+  CPhonebookItem item;
+  CAccountPart* account = item.AddAccountPart(u"n", u"t", u"l", u"d", false);
+  ASSERT_NE(account, nullptr);
+  item.SetModified(false);
+
+  account->SetTexts(u"n", u"t", u"l", u"d");
+  EXPECT_FALSE(account->IsModified()) << "the same texts are no change";
+
+  // Each text on its own counts as a change.
+  const std::u16string_view changed[4][4] = {
+      {u"N", u"t", u"l", u"d"}, {u"n", u"T", u"l", u"d"}, {u"n", u"t", u"L", u"d"}, {u"n", u"t", u"l", u"D"}};
+  for (const auto& texts : changed) {
+    account->SetTexts(u"n", u"t", u"l", u"d");
+    account->SetModified(false);
+    account->SetTexts(texts[0], texts[1], texts[2], texts[3]);
+    EXPECT_TRUE(account->IsModified()) << std::string(texts[0].begin(), texts[0].end());
+    EXPECT_EQ(account->GetText1(), texts[0]);
+    EXPECT_EQ(account->GetText2(), texts[1]);
+    EXPECT_EQ(account->GetText3(), texts[2]);
+    EXPECT_EQ(account->GetText4(), texts[3]);
+  }
+
+  account->SetTexts(u"Me", u"", u"Work", u"set");
+  EXPECT_FALSE(account->GetFlag()) << "the flag is not one of the texts";
+  EXPECT_EQ(Written(*account),
+            ParseHex("06 FE 2A 00  03 00 00 00  04 00 00 00 4D 00 65 00  00 00 00 00"
+                     "  08 00 00 00 57 00 6F 00 72 00 6B 00  00 00 00 00"
+                     "  06 00 00 00 73 00 65 00 74 00"));
+}
+
 TEST(CRawItemPartTest, TruncateCutsOnlyLongerTexts) {
   CPhonebookItem item;
   ASSERT_EQ(item.AddText(0x0209, u"abcdef"), 0u);
