@@ -245,7 +245,7 @@ void CShellApp::ScanChangedCopies() {
   // A stop ends the scan too: while a write back keeps failing and the user keeps answering
   // Yes, the scan would otherwise restart until the thread is abandoned.
   const HANDLE quit = m_quitEvent.load();
-  (void)quit; while (restart && !ThreadStopRequested()) {
+  while (restart && !ThreadStopRequested() && WaitForSingleObject(quit, 0) != WAIT_OBJECT_0) {
     restart = false;
     for (auto& [path, record] : m_tempFiles) {
       if (!record->monitored) {

@@ -27,6 +27,7 @@
 #include "src/core/MessageFormat.h"
 #include "src/core/ModuleResources.h"
 #include "suite/resources/Resources.h"
+#include "suite/support/CSettingsManager.h"
 #include "suite/support/Support.h"
 #include "suite/vormina/SourceCache.h"
 #include "suite/vormina/VorFileSystem.h"
@@ -419,6 +420,39 @@ TEST_F(ExecuteTest, AWriteBackThatKeepsFailingDoesNotHoldUpTheStop) {
   EXPECT_FALSE(m_app.HasThread());
   EXPECT_EQ(ReadDevice("stuck.txt"), "original");
   EXPECT_TRUE(CloseHandle(held));
+}
+
+// The suite's own tool is offered the file first, under its local mirror path; only when it
+// declines does the module make a copy of its own.
+TEST_F(ExecuteTest, TheSuitesToolIsOfferedTheFileFirst) {
+  std::ofstream(g_root / "suite tool") << "#!/bin/sh\nprintf '%s\\n' \"$1\" \"$2\" > \"$FAKE_TOOL_LOG\"\nexit \"$FAKE_TOOL_EXIT\"\n";
+  fs::permissions(g_root / "suite tool", fs::perms::owner_all);
+  setenv("FAKE_TOOL_LOG", (g_root / "tool.log").c_str(), 1);
+  ASSERT_EQ(CSettingsManager::GetInstance().WriteString("FileHandler", FromUtf8((g_root / "suite tool").string())), 0u);
+  WriteDevice("offered.txt", "offered");
+  WCHAR* rawLocal = nullptr;
+  ASSERT_EQ(fsVOPath2Path(m_source, DevicePath("offered.txt").c_str(), &rawLocal), 0u);
+  const std::string local = ToUtf8(WStr(rawLocal));
+  std::free(rawLocal);
+
+  struct Case {
+    const char* toolExit;
+    bool copied;
+  };
+  const Case cases[] = {{"0", false}, {"1", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toolExit);
+    setenv("FAKE_TOOL_EXIT", c.toolExit, 1);
+    fs::remove(g_root / "tool.log");
+    std::ofstream(g_root / "opener.log", std::ios::trunc);
+    EXPECT_EQ(shellExecuteW(m_source, 0, u"edit", DevicePath("offered.txt").c_str(), nullptr, nullptr), 0u);
+    EXPECT_EQ(ReadText(g_root / "tool.log"), "edit\n" + local + "\n");
+    EXPECT_EQ(m_app.GetTempFileCount(), c.copied ? 1u : 0u);
+    EXPECT_EQ(fs::exists(CopyPath("offered.txt")), c.copied);
+    EXPECT_EQ(OpenedFiles().size(), c.copied ? 1u : 0u);
+  }
+  EXPECT_EQ(CSettingsManager::GetInstance().WriteString("FileHandler", u""), 0u);
+  unsetenv("FAKE_TOOL_EXIT");
 }
 
 TEST_F(ExecuteTest, APcPathGoesToTheOpenerAndGivesZeroWhateverItAnswers) {

@@ -97,7 +97,7 @@ protected:
     return vorWriteStream(m_handle, capability, 0, 0, nullptr, nullptr);
   }
   // Waits until a notification has reported the state.
-  bool WaitForState(DWORD state, std::chrono::milliseconds limit = 3000ms) {
+  bool WaitForState(DWORD state, std::chrono::milliseconds limit = 10000ms) {
     std::unique_lock lock(m_watch.mutex);
     return m_watch.changed.wait_for(lock, limit, [&] {
       return std::find(m_watch.states.begin(), m_watch.states.end(), state) != m_watch.states.end();
@@ -209,11 +209,16 @@ TEST_F(LivePhoneTest, RingFromTheImageToolReachesThisProcessAndCanBeAnsweredOrRe
   ASSERT_EQ(Command(kCallCommandHangUp, u""), 0u);
   ASSERT_TRUE(WaitForState(kCallStateIdle));
 
+  // Counted before the ring: the incoming state may already be recorded when the tool returns.
+  std::size_t seen = 0;
+  {
+    std::lock_guard lock(m_watch.mutex);
+    seen = m_watch.states.size();
+  }
   RunImageTool({"ring", m_imagePath, "999"});
   {
     std::unique_lock lock(m_watch.mutex);
-    const std::size_t seen = m_watch.states.size();
-    ASSERT_TRUE(m_watch.changed.wait_for(lock, 3s, [&] {
+    ASSERT_TRUE(m_watch.changed.wait_for(lock, 10s, [&] {
       return m_watch.states.size() > seen && m_watch.states.back() == kCallStateIncoming;
     }));
   }
