@@ -1,9 +1,34 @@
 // vorshell open: opens a phone's file (or a PC file) in the application registered for it.
+#include <iostream>
+#include <string>
+
 #include "platform/win/TextConv.h"
 #include "suite/host/CCommandLine.h"
 #include "suite/host/COpenedSource.h"
 #include "suite/host/commands/HostCommands.h"
 #include "suite/vormina/VorminaApi.h"
+
+namespace {
+
+// The copy of a phone file is watched, and saves offered back to the phone, only while the
+// module runs; stopping it deletes the copy. So the command stays until the user ends it
+// (Enter or end of input), and while copies are still open the module's shutdown question
+// decides whether it really ends.
+void WaitWhileEditing(CHostContext& context) {
+  context.out << "editing: saved changes are offered to the phone until you press Enter\n";
+  context.out.flush();
+  std::string ignored;
+  while (true) {
+    const bool ended = !std::getline(std::cin, ignored);
+    if (context.module.QueryShutdown() != 0 || ended) {
+      return;
+    }
+    context.out << "editing: press Enter again to stop\n";
+    context.out.flush();
+  }
+}
+
+}  // namespace
 
 int RunOpenCommand(CHostContext& context, int argc, char** argv) {
   const CHostCommand& command = *FindCommand("open");
@@ -48,6 +73,9 @@ int RunOpenCommand(CHostContext& context, int argc, char** argv) {
                                        directory ? wideDirectory.c_str() : nullptr);
     }
     PrintResult(context, result);
+    if (result == 0 && line.Has("source")) {
+      WaitWhileEditing(context);
+    }
     return result;
   });
 }

@@ -1,0 +1,49 @@
+// The number-to-name map of the dial dialog: which contact a phone number belongs to, per
+// phone. Several phones may hold the same number, so a number may have several entries, one
+// per source tag (the number of the physical phone the entry came from), kept in the order
+// they were first added. Every operation takes the map's lock: the resolve thread fills the map
+// while the GUI thread looks numbers up.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/win/WinTypes.h"
+
+namespace newapi {
+class CPhonebook;
+}
+
+struct SMapValueType {
+  std::u16string name;
+  DWORD tag = 0;
+  std::string narrow;  // not used by the dial dialog; stays empty
+};
+
+class CResolveMap {
+public:
+  // The key of a number: every character that is not a decimal digit or one of "+*#pPwW" is
+  // dropped and letters are lowered ("+420 (777) 12-P3" gives "+42077712p3").
+  static std::u16string NormaliseNumber(std::u16string_view number);
+
+  // Stores the name for the (already normalised) key and tag: an entry with the same key and
+  // tag gets the new name, otherwise a new entry follows those with the same key.
+  void Add(const std::u16string& key, std::u16string_view name, DWORD tag);
+  // Adds every number entry (part type 0x01xx) of every contact, in the phonebook's order,
+  // under the contact's display name.
+  void AddPhonebook(DWORD tag, const newapi::CPhonebook& phonebook);
+
+  // Looks the text up as a key. Each entry with that key, in map order, copies its name out;
+  // a tag of 0 or the entry's tag makes the lookup succeed, and so does a last copied name that
+  // is not empty. Not found: an absent or empty text leaves `name` alone, any other text puts
+  // itself there (normalised when `normalise` is set).
+  [[nodiscard]] bool Lookup(const char16_t* text, std::u16string& name, DWORD tag, bool normalise) const;
+
+  [[nodiscard]] std::size_t Size() const;
+
+private:
+  mutable std::mutex m_mutex;
+  std::multimap<std::u16string, SMapValueType> m_entries;
+};

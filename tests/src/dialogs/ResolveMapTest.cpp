@@ -1,0 +1,85 @@
+// The dial dialog's number-to-name map: keys, one entry per number and phone, and the lookup's
+// answers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win/TextConv.h"
+#include "src/dialogs/CResolveMap.h"
+
+namespace {
+
+TEST(ResolveMapKey, OnlyDialCharactersStayAndPauseLettersAreLowered) {
+  struct Row {
+    const char16_t* number;
+    const char16_t* key;
+  };
+  const Row rows[] = {
+      {u"+420 (777) 123-456", u"+420777123456"},
+      {u"123P45W6", u"123p45w6"},
+      {u"*101#", u"*101#"},
+      {u"John", u""},
+      {u"", u""},
+      {u"0x12", u"012"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(ToUtf8(row.number));
+    EXPECT_EQ(CResolveMap::NormaliseNumber(row.number), std::u16string(row.key));
+  }
+}
+
+TEST(ResolveMap, OneEntryPerNumberAndPhoneTheLastNameWins) {
+  CResolveMap map;
+  map.Add(u"123", u"Phone book", 7);
+  map.Add(u"123", u"SIM", 7);  // the same phone: replaced
+  map.Add(u"123", u"Other phone", 9);
+  EXPECT_EQ(map.Size(), 2u);
+
+  std::u16string name;
+  EXPECT_TRUE(map.Lookup(u"123", name, 7, false));
+  EXPECT_EQ(name, u"SIM");
+  EXPECT_TRUE(map.Lookup(u"123", name, 9, false));
+  EXPECT_EQ(name, u"Other phone");
+  // Any phone: the first entry added for the number answers.
+  EXPECT_TRUE(map.Lookup(u"123", name, 0, false));
+  EXPECT_EQ(name, u"SIM");
+}
+
+TEST(ResolveMap, LookupAnswers) {
+  CResolveMap map;
+  map.Add(u"111", u"", 1);  // a contact without a display name
+  map.Add(u"222", u"Jane", 1);
+  map.Add(u"333", u"", 1);
+  map.Add(u"333", u"Named later", 2);
+
+  struct Row {
+    const char* name;
+    const char16_t* text;
+    DWORD tag;
+    bool normalise;
+    bool found;
+    const char16_t* result;
+  };
+  const Row rows[] = {
+      {"empty name, any phone", u"111", 0, false, true, u""},
+      {"known number, other phone", u"222", 5, false, true, u"Jane"},
+      {"last visited name is empty, other phone", u"111", 5, false, false, u"111"},
+      {"last visited name is not empty", u"333", 7, false, true, u"Named later"},
+      {"unknown number stays", u"444", 0, false, false, u"444"},
+      {"not a normalised key finds nothing", u"2 22", 0, false, false, u"2 22"},
+      {"not found, normalised", u"(4) 44", 0, true, false, u"444"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::u16string name = u"untouched";
+    EXPECT_EQ(map.Lookup(row.text, name, row.tag, row.normalise), row.found);
+    EXPECT_EQ(name, std::u16string(row.result));
+  }
+
+  std::u16string name = u"untouched";
+  EXPECT_FALSE(map.Lookup(nullptr, name, 0, false));
+  EXPECT_FALSE(map.Lookup(u"", name, 0, true));
+  EXPECT_EQ(name, u"untouched");
+}
+
+}  // namespace
