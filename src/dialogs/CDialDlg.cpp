@@ -130,6 +130,8 @@ CDialDlg::CDialDlg(SHELLDIALINFOW& info, HWND parent, PhonebookBrowser browser)
 CDialDlg::~CDialDlg() {
   // Normally done in WM_DESTROY; a window that never came up still must not leave a thread
   // working for a freed object.
+  basStopThread(m_resolveThread, nullptr);
+  m_resolveThread = 0;
   basStopThread(m_processThread, nullptr);
   m_processThread = 0;
   ReapRetiredThreads(true);
@@ -180,6 +182,12 @@ BOOL CDialDlg::OnInitDialog() {
     EnableWindow(m_numberCombo.GetSafeHwnd(), FALSE);
     EnableWindow(m_sourceList.GetSafeHwnd(), FALSE);
     basPlaySound(kDialSound);
+    m_resolveThread = CreateThread(nullptr, 0, &CDialDlg::ResolveThread, this, 0, nullptr);
+    if (m_resolveThread == 0) {
+      const DWORD error = GetLastError();
+      ErrorLog("Unable to launch resolving thread, error 0x%08X", error);
+      PostMessageW(m_window, WM_RESOLVE_DONE, error, 0);
+    }
     SetWindowTextW(m_window, LoadText(IDS_MONITOR_TITLE).c_str());
     PostMessageW(m_window, WM_CALL_CHANGED, 0, 0);
   } else if ((m_info.dwFlags & SHELLDIAL_DIALNOW) != 0) {
@@ -308,6 +316,35 @@ DWORD CDialDlg::NotifyCallback(HSOURCE, DWORD, DWORD, void* context, DWORD event
     LogInternalError(kModuleName, "CDialDlg::NotifyCallback");
     return 0xFFFFFFFFu;
   }
+}
+
+DWORD CDialDlg::ResolveThread(void* parameter) {
+  auto* dialog = static_cast<CDialDlg*>(parameter);
+  DWORD result = 0xFFFFFFFFu;
+  try {
+    // Its own handles for every source: neither the dialling handle nor the dialog lock.
+    result = dialog->m_map.ResolveAll(3, 1);
+    if (result != 0) {
+      ErrorLog("Phone numbers resolving failed with 0x%08X error", result);
+    }
+  } catch (const std::bad_alloc&) {
+    ErrorLog("CDialDlg::ResolveThread() ran out of memory");
+    result = ERROR_NOT_ENOUGH_MEMORY;
+  } catch (...) {
+    LogInternalError(kModuleName, "CDialDlg::ResolveThread");
+    result = 0xFFFFFFFFu;
+  }
+  // The dialog waits for this thread before the map goes.
+  PostMessageW(dialog->m_window, WM_RESOLVE_DONE, result, 0);
+  return result;
+}
+
+std::u16string CDialDlg::WithResolvedName(const std::u16string& number) const {
+  std::u16string name;
+  if (m_resolved && m_map.Lookup(number.c_str(), name, 0, false)) {
+    return name + u" (" + number + u")";
+  }
+  return number;
 }
 
 // ---- Worker side -----------------------------------------------------------------------------
@@ -702,7 +739,8 @@ LRESULT CDialDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (read) {
           m_call = *read;
           if (IsMonitor() && !m_call.GetNumber().empty()) {
-            m_savedText = m_call.GetNumber();
+            // Each read brings the bare number again; the name found for it stays shown.
+            m_savedText = WithResolvedName(m_call.GetNumber());
           }
         }
       }
@@ -713,6 +751,15 @@ LRESULT CDialDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NUMBER_CHANGED:
       UpdateMainButtonForNumber();
       return 0;
+    case WM_RESOLVE_DONE: {
+      basStopThread(m_resolveThread, nullptr);
+      m_resolveThread = 0;
+      m_resolved = true;
+      SetNumberText(WithResolvedName(NumberText()));
+      m_savedText = NumberText();
+      TraceLog("Phone numbers resolved with 0x%08X, %u entries", result, static_cast<DWORD>(m_map.Size()));
+      return 0;
+    }
     default:
       return CBaseDlg::WindowProc(message, wParam, lParam);
   }
@@ -723,6 +770,8 @@ void CDialDlg::OnDestroy() {
     KillTimer(m_window, m_timer);
     m_timer = 0;
   }
+  basStopThread(m_resolveThread, nullptr);
+  m_resolveThread = 0;
   basStopThread(m_processThread, nullptr);
   m_processThread = 0;
   ReapRetiredThreads(true);

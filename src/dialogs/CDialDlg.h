@@ -21,6 +21,7 @@
 
 #include "platform/ui/CComboBox.h"
 #include "platform/win/Sync.h"
+#include "src/dialogs/CResolveMap.h"
 #include "src/streams/CCallStream.h"
 #include "suite/uibase/CBaseDlg.h"
 #include "suite/uibase/CVorImageList.h"
@@ -97,6 +98,7 @@ private:
   enum class EJob { Dial, HangUp, Check };
   struct SJob;
   static DWORD JobThread(void* parameter);
+  static DWORD ResolveThread(void* parameter);
   static DWORD NotifyCallback(HSOURCE source, DWORD capability, DWORD classId, void* context, DWORD event);
 
   // Worker side; each runs under the dialog lock.
@@ -118,6 +120,8 @@ private:
   void UpdateMainButtonForNumber();
   void OnPhonebook();
   void SetItemString(int controlId, UINT stringId);
+  // "Name (number)" when the map knows the number, else the number.
+  std::u16string WithResolvedName(const std::u16string& number) const;
   std::u16string NumberText() const;
   void SetNumberText(const std::u16string& text);
   bool IsMonitor() const { return (m_info.dwFlags & SHELLDIAL_MONITOR) != 0; }
@@ -135,12 +139,17 @@ private:
   // GUI thread only.
   CCallStream m_call{0};
   HANDLE m_processThread = 0;
+  HANDLE m_resolveThread = 0;
+  bool m_resolved = false;
   std::vector<HANDLE> m_retiredThreads;
   UINT_PTR m_timer = 0;
   std::u16string m_savedText;
   CVorImageList m_images;
   CComboBox m_sourceList;
   CComboBox m_numberCombo;
+
+  // Filled by the resolve thread, read on the GUI thread; it has its own lock.
+  CResolveMap m_map;
 
   // The check thread's newest read, waiting to be applied on the GUI thread.
   std::mutex m_pendingMutex;

@@ -9,8 +9,11 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/win/WinTypes.h"
+#include "suite/vormina/VorminaApi.h"
 
 namespace newapi {
 class CPhonebook;
@@ -42,6 +45,16 @@ public:
   [[nodiscard]] bool Lookup(const char16_t* text, std::u16string& name, DWORD tag, bool normalise) const;
 
   [[nodiscard]] std::size_t Size() const;
+  // A copy of every entry in map order.
+  [[nodiscard]] std::vector<std::pair<std::u16string, SMapValueType>> Entries() const;
+
+  // Fills the map from the phone and SIM phonebooks of every source with phonebooks: first the
+  // sources of kind 2 (tagged with their parent's number when they have one), then the others,
+  // each opened and closed in turn. A source or class that fails is logged and skipped; the
+  // last failure is returned (0 when none). Runs on the resolve thread with its own handles.
+  [[nodiscard]] DWORD ResolveAll(DWORD cacheMode, DWORD flags);
+  // Adds the phone and SIM phonebook classes of one opened source, in the source's class order.
+  [[nodiscard]] DWORD ResolveSource(DWORD tag, HSOURCE source, DWORD cacheMode, DWORD flags);
 
 private:
   mutable std::mutex m_mutex;

@@ -259,7 +259,16 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
       TraceLog("*: Cannot read name from stream, error 0x%08X...\n", error);
       return error;
     }
-    m_label = UnitsOf(label, got);
+    // A re-read into the same item finds the old label's block still there (FreeContent
+    // keeps it): decoding into it spares an allocation and a release per item.
+    if (const std::size_t units = got / 2; m_label.capacity() >= units) {
+      m_label.resize(units);
+      for (std::size_t i = 0; i < units; ++i) {
+        m_label[i] = static_cast<char16_t>(LoadU16LE(label + 2 * i));
+      }
+    } else {
+      m_label = UnitsOf(label, got);
+    }
     if (got < 2 * labelUnits) {
       TraceLog("*: Stream does not contain full label!!!\n");
       AddFlags(STREAM_FLAG_DAMAGED);

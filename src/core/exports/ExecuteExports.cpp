@@ -173,8 +173,9 @@ DWORD OpenDeviceFile(HSOURCE source, HWND owner, LPCWSTR operation, LPCWSTR file
   }
 
   CShellApp& app = CShellApp::Instance();
+  // A failed AddToMap stored nothing (the record is freed inside), and its key may still be
+  // the name of another open copy: removing that key would drop the other copy's record.
   if (const DWORD code = app.AddToMap(copyPath, std::move(record)); code != 0) {
-    (void)app.RemoveFromMap(copyPath);
     return code;
   }
   if (const DWORD code = CopyFromDevice(source, file, copyPath); code != 0) {

@@ -213,7 +213,8 @@ protected:
     ASSERT_EQ(utimensat(AT_FDCWD, saving.c_str(), times, 0), 0) << saving;
     if (held != nullptr) {
       const std::u16string wide = FromUtf8(saving.string());
-      *held = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+      *held = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, 0);
       ASSERT_NE(*held, INVALID_HANDLE_VALUE);
     }
     fs::rename(saving, copy);
@@ -292,6 +293,7 @@ TEST_F(ExecuteTest, AFailedOpenLeavesNoCopyAndNoEntry) {
     std::string copyName;
     DWORD expected;
     bool openerRuns;
+    bool foreignHandle = false;
   };
   const Case cases[] = {
       {"no application for the copy", "1", DevicePath("fail.txt"), "fail.txt", 19950 + 31, true},
@@ -299,6 +301,8 @@ TEST_F(ExecuteTest, AFailedOpenLeavesNoCopyAndNoEntry) {
       {"no such file on the phone", nullptr, DevicePath("missing.txt"), "missing.txt", ERROR_FILE_NOT_FOUND, false},
       // The copy's name is the last part of the device path; ".." would name the folder above.
       {"a name that leaves the temporary folder", nullptr, u"\\%FSROOT%\\..", "..", ERROR_INVALID_NAME, false},
+      {"a handle that is no data source", nullptr, DevicePath("fail.txt"), "fail.txt", ERROR_INVALID_HANDLE, false,
+       true},
   };
   WriteDevice("fail.txt", "content");
   for (const Case& c : cases) {
@@ -309,7 +313,8 @@ TEST_F(ExecuteTest, AFailedOpenLeavesNoCopyAndNoEntry) {
       unsetenv("FAKE_OPEN_EXIT");
     }
     std::ofstream(g_root / "opener.log", std::ios::trunc);
-    EXPECT_EQ(shellExecuteW(m_source, 0, u"open", c.devicePath.c_str(), nullptr, nullptr), c.expected);
+    const HSOURCE source = c.foreignHandle ? m_source ^ 0x5A5A0000u : m_source;
+    EXPECT_EQ(shellExecuteW(source, 0, u"open", c.devicePath.c_str(), nullptr, nullptr), c.expected);
     EXPECT_EQ(m_app.GetTempFileCount(), 0u);
     if (c.copyName != "..") {
       EXPECT_FALSE(fs::exists(CopyPath(c.copyName)));
@@ -425,7 +430,9 @@ TEST_F(ExecuteTest, AWriteBackThatKeepsFailingDoesNotHoldUpTheStop) {
 // The suite's own tool is offered the file first, under its local mirror path; only when it
 // declines does the module make a copy of its own.
 TEST_F(ExecuteTest, TheSuitesToolIsOfferedTheFileFirst) {
-  std::ofstream(g_root / "suite tool") << "#!/bin/sh\nprintf '%s\\n' \"$1\" \"$2\" > \"$FAKE_TOOL_LOG\"\nexit \"$FAKE_TOOL_EXIT\"\n";
+  std::ofstream(g_root / "suite tool") << "#!/bin/sh\n"
+                                          "printf '%s\\n' \"$1\" \"$2\" > \"$FAKE_TOOL_LOG\"\n"
+                                          "exit \"$FAKE_TOOL_EXIT\"\n";
   fs::permissions(g_root / "suite tool", fs::perms::owner_all);
   setenv("FAKE_TOOL_LOG", (g_root / "tool.log").c_str(), 1);
   ASSERT_EQ(CSettingsManager::GetInstance().WriteString("FileHandler", FromUtf8((g_root / "suite tool").string())), 0u);

@@ -21,6 +21,7 @@
 #include "platform/win/TextConv.h"
 #include "src/core/ModuleResources.h"
 #include "src/dialogs/CDialDlg.h"
+#include "src/dialogs/CResolveMap.h"
 #include "src/streams/CUSSDStream.h"
 #include "src/device/ComVorStream.h"
 #include "suite/host/image/ImageCommand.h"
@@ -393,6 +394,74 @@ TEST_F(DialDialog, MonitorModeShowsTheRingingCallAndTheSecondButtonRejectsIt) {
   EXPECT_EQ(calls[0].direction, "in");
   EXPECT_EQ(calls[0].number, "+420777000111");
   EXPECT_EQ(calls[0].state, 0);
+}
+
+TEST_F(DialDialog, TheNumbersOfEveryPhonebookAreResolved) {
+  CResolveMap map;
+  LogWatch log([](const std::string&) {});
+  EXPECT_EQ(map.ResolveAll(3, 1), 0u);
+  const auto entries = map.Entries();
+  ASSERT_FALSE(entries.empty());
+  for (const auto& [key, value] : entries) {
+    SCOPED_TRACE(ToUtf8(key));
+    EXPECT_EQ(CResolveMap::NormaliseNumber(key), key);  // every key is normalised
+    EXPECT_TRUE(value.narrow.empty());
+  }
+  // At most one entry per number and phone.
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    EXPECT_FALSE(entries[i].first == entries[i - 1].first && entries[i].second.tag == entries[i - 1].second.tag)
+        << ToUtf8(entries[i].first);
+  }
+  EXPECT_FALSE(log.Contains("Unable to process"));
+}
+
+TEST_F(DialDialog, MonitorModeShowsTheCallersNameFromThePhonebooks) {
+  CResolveMap reference;
+  ASSERT_EQ(reference.ResolveAll(3, 1), 0u);
+  std::u16string number;
+  std::u16string name;
+  for (const auto& [key, value] : reference.Entries()) {
+    if (!value.name.empty() && reference.Lookup(key.c_str(), name, 0, false) && !name.empty()) {
+      number = key;
+      break;
+    }
+  }
+  ASSERT_FALSE(number.empty()) << "the sample phonebooks hold no named number";
+  RunImageTool("ring", ToUtf8(number).c_str());
+
+  // The name can show once the call has been read and the map is ready, in either order.
+  std::atomic<bool> ringing{false};
+  std::atomic<bool> resolved{false};
+  std::atomic<int> step{0};  // 0 waiting, 1 read and rejected, 2 closed
+  std::u16string shown;
+  const auto readAndReject = [&] {
+    if (!ringing || !resolved || step != 0) return;
+    step = 1;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          shown = GetWindowTextString(GetDlgItem(g_dialog.load(), CDialDlg::kNumberComboId));
+          Click(IDCANCEL);  // rejects
+        },
+        Qt::QueuedConnection);
+  };
+  LogWatch log([&](const std::string& line) {
+    if (line.find("Phone number dialing is in progress") != std::string::npos) {
+      ringing = true;
+      readAndReject();
+    } else if (line.find("Phone numbers resolved with 0x00000000") != std::string::npos) {
+      resolved = true;
+      readAndReject();
+    } else if (line.find("Status: CallStateIdle") != std::string::npos && step == 1) {
+      step = 2;
+      Click(IDCANCEL);
+    }
+  });
+  SetDialogAutomationHook([&](HWND window, UINT) { g_dialog = window; });
+  SHELLDIALINFOW info = Block(SHELLDIAL_MONITOR, u"", u"");
+  EXPECT_EQ(shellDialW(&info), VOR_E_CANCELLED);
+  ASSERT_EQ(step.load(), 2);
+  EXPECT_EQ(ToUtf8(shown), ToUtf8(name + u" (" + number + u")"));
 }
 
 TEST_F(DialDialog, TheTimerShowsTheRunningCallAndEscapeLeavesItRunning) {

@@ -340,6 +340,30 @@ TEST(CRawPhonebookItemDecodeTest, DecodeAddsToWhatTheItemHolds) {
   EXPECT_EQ(Describe(item), Expect("0101 n81 \"1\" | 0103 n81 \"\""));
 }
 
+TEST(CRawPhonebookItemDecodeTest, ReReadsIntoTheSameItemGiveTheNewContent) {
+  // A re-read reuses what the item's earlier content left behind: shorter and longer content
+  // after it, many parts after few and few after many, must each come out exactly.
+  const Bytes longLabel = Concat({ItemHead(1, u"A rather long label"), Record(0x0201, Utf16(u"Firstname")),
+                                  Record(0x0101, Concat({Bytes{0x91}, Utf16(u"+420123456789")})),
+                                  Record(0x0103, {0x81}), Record(0x0207, Utf16(u"a@b.c")),
+                                  Record(0x0209, Utf16(u"note")), Record(0x0105, {0x81}),
+                                  Record(0x0301, U32(7))});
+  const Bytes shortLabel = Concat({ItemHead(2, u"Ab"), Record(0x0202, Utf16(u"L")), Record(0x0101, {0x81})});
+  const Bytes noLabel = Concat({ItemHead(3, u""), Record(0x0209, Utf16(u"x"))});
+  const Bytes* order[] = {&longLabel, &shortLabel, &longLabel, &noLabel, &shortLabel, &longLabel};
+  CPhonebookItem reused;
+  for (const Bytes* bytes : order) {
+    CPhonebookItem fresh;
+    ASSERT_EQ(DecodeInto(fresh, *bytes).result, 0u);
+    (void)reused.FreeContent();
+    ASSERT_EQ(DecodeInto(reused, *bytes).result, 0u);
+    EXPECT_EQ(reused.GetIndex(), fresh.GetIndex());
+    EXPECT_EQ(reused.GetLabel(), fresh.GetLabel());
+    EXPECT_EQ(Describe(reused), Describe(fresh));
+    EXPECT_EQ(Encode(reused), Encode(fresh));
+  }
+}
+
 TEST(CRawPhonebookItemDecodeTest, MessagesOfDamage) {
   struct Case {
     Bytes stream;
