@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 
@@ -135,6 +136,22 @@ UINT CDialog::GetTemplateId() const { return m_template != nullptr ? m_template-
 
 HWND CDialog::GetDlgItem(int controlId) const { return ::GetDlgItem(GetSafeHwnd(), controlId); }
 
+namespace {
+// True when the text holds a "&" that is not part of a doubled "&&".
+bool HasMnemonic(const char16_t* text) {
+  if (text == nullptr) return false;
+  for (const char16_t* c = text; *c != 0; ++c) {
+    if (*c != u'&') continue;
+    if (c[1] == u'&') {
+      ++c;
+      continue;
+    }
+    return c[1] != 0;
+  }
+  return false;
+}
+}  // namespace
+
 DWORD CDialog::CreateFromTemplate() {
   if (GetSafeHwnd() != 0) return ERROR_ALREADY_EXISTS;
   QWidget* ownerWidget = vorWidgetFromHandle(m_owner);
@@ -156,12 +173,24 @@ DWORD CDialog::CreateFromTemplate() {
       return code;
     }
     TakeWindow(impl, true);
+    // A label's "&" marks the key that moves the focus to the control after it, as in the
+    // templates' tab order; Qt shows the mark (instead of a literal "&") only with a buddy.
+    QLabel* pendingLabel = nullptr;
     for (const ControlTemplate& control : m_template->controls) {
       HWND created = 0;
       if (const DWORD code = vorCreateControl(GetSafeHwnd(), control, &created); code != 0) {
         vorUiLog(2, "Dialog %u: control %u cannot be created, error 0x%08X", m_template->id, control.id, code);
         ::DestroyWindow(GetSafeHwnd());
         return code;
+      }
+      QWidget* const createdWidget = vorWidgetFromHandle(created);
+      if (control.kind == ControlKind::Static) {
+        pendingLabel = HasMnemonic(control.text) ? qobject_cast<QLabel*>(createdWidget) : nullptr;
+        continue;
+      }
+      if (pendingLabel != nullptr && createdWidget != nullptr && control.kind != ControlKind::GroupBox) {
+        pendingLabel->setBuddy(createdWidget);
+        pendingLabel = nullptr;
       }
     }
     return 0;

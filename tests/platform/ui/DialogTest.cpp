@@ -1,8 +1,10 @@
 // Modal dialogs from a template: how they end, refusing to close, controls by id,
 // notifications, re-entrancy.
+#include <QLabel>
 #include <QTest>
 #include <QWidget>
 
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -287,3 +289,42 @@ TEST_F(DialogTest, DialogWithoutTemplateFails) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr UINT kNameLabel = 2001;
+constexpr UINT kNameEdit = 2002;
+constexpr UINT kPlainLabel = 2003;
+constexpr UINT kPlainEdit = 2004;
+constexpr std::array<ControlTemplate, 5> kMnemonicControls = {{
+    {kNameLabel, ControlKind::Static, u"&Name:", 10, 10, 80, 20, 0},
+    {kNameEdit, ControlKind::Edit, u"", 100, 10, 150, 24, 0},
+    {kPlainLabel, ControlKind::Static, u"Fish && chips", 10, 40, 80, 20, 0},
+    {kPlainEdit, ControlKind::Edit, u"", 100, 40, 150, 24, 0},
+    {IDOK, ControlKind::DefPushButton, u"OK", 170, 80, 80, 28, 0},
+}};
+constexpr DialogTemplate kMnemonicTemplate{9002, u"Mnemonics", 260, 120, false, kMnemonicControls};
+
+}  // namespace
+
+// A label's "&" is a key that focuses the control after it (and is drawn underlined, not as a
+// literal "&"); a doubled "&&" is a plain ampersand and binds nothing.
+TEST_F(DialogTest, ALabelsMnemonicLeadsToTheNextControl) {
+  CDialog dialog(&kMnemonicTemplate, 0);
+  QLabel* nameLabel = nullptr;
+  QLabel* plainLabel = nullptr;
+  QWidget* nameEdit = nullptr;
+  SetDialogAutomationHook([&](HWND hwnd, UINT) {
+    nameLabel = qobject_cast<QLabel*>(vorWidgetFromHandle(GetDlgItem(hwnd, kNameLabel)));
+    plainLabel = qobject_cast<QLabel*>(vorWidgetFromHandle(GetDlgItem(hwnd, kPlainLabel)));
+    nameEdit = vorWidgetFromHandle(GetDlgItem(hwnd, kNameEdit));
+    ASSERT_NE(nameLabel, nullptr);
+    ASSERT_NE(plainLabel, nullptr);
+    EXPECT_EQ(nameLabel->buddy(), nameEdit);
+    EXPECT_EQ(plainLabel->buddy(), nullptr);
+    EXPECT_EQ(GetWindowTextString(GetDlgItem(hwnd, kNameLabel)), u"&Name:") << "the text keeps its mark";
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_NE(nameEdit, nullptr);
+}
