@@ -10,5 +10,7 @@ echo "== The sample phones and their capabilities"
 "$host" image list
 echo "== Install an application on the first phone"
 "$host" install "$top/samples/apps/DemoGame.jad"
+echo "== Send a text message through the first phone"
+"$host" sms --to "+420 777 123 456" --text "Hello from vorShell: příliš žluťoučký kůň"
 echo "== May the host shut down?"
 "$host" shutdown-query

@@ -4,41 +4,12 @@
 #include "platform/win/TextConv.h"
 #include "suite/host/CCommandLine.h"
 #include "suite/host/COpenedSource.h"
+#include "suite/host/DefaultSource.h"
 #include "suite/host/commands/HostCommands.h"
 #include "suite/vormina/SourceCache.h"
 #include "suite/vormina/VorminaApi.h"
 
 namespace {
-
-// Without --source the application goes to the first phone with a file system, the way a
-// user with one phone expects; a stored backup (unique id types 0 and 7) only when there is no
-// phone. 0 when no source has a file system.
-DWORD DefaultInstallTarget() {
-  std::vector<DWORD> sourceIds;
-  if (g_SourceStorage.EnumSources(sourceIds, 0xFFFFFFFFu) != 0) {
-    return 0;
-  }
-  DWORD backup = 0;
-  for (const DWORD sourceId : sourceIds) {
-    COpenedSource target;
-    if (target.Open(sourceId) != 0) {
-      continue;
-    }
-    DWORD supported = 0;
-    if (vorTestCapability(target.Get(), CAPABILITY_FILESYSTEM, &supported) != 0 || supported == 0) {
-      continue;
-    }
-    const CSource* object = vorGetSourceObject(target.Get());
-    const BYTE type = object != nullptr ? object->GetUniqueId().type : 0;
-    if (type != 0 && type != 7) {
-      return sourceId;
-    }
-    if (backup == 0) {
-      backup = sourceId;
-    }
-  }
-  return backup;
-}
 
 // "--values 1,2,3,4": the four numbers passed through to the file-system library.
 bool ParseValues(const std::string& text, DWORD (&values)[4]) {
@@ -80,7 +51,7 @@ int RunInstallCommand(CHostContext& context, int argc, char** argv) {
   const std::string file = line.Words().front();
 
   return WithStartedModule(context, [&] {
-    const DWORD id = line.Has("source") ? sourceId : DefaultInstallTarget();
+    const DWORD id = line.Has("source") ? sourceId : FirstSourceWithCapability(CAPABILITY_FILESYSTEM);
     if (id == 0) {
       context.err << "vorshell install: no phone with a file system; give --source\n";
       PrintResult(context, ERROR_FILE_NOT_FOUND);

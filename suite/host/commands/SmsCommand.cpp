@@ -3,7 +3,9 @@
 
 #include "platform/win/TextConv.h"
 #include "suite/host/CCommandLine.h"
+#include "suite/host/DefaultSource.h"
 #include "suite/host/commands/HostCommands.h"
+#include "suite/vormina/VorIds.h"
 
 namespace {
 
@@ -79,6 +81,8 @@ int RunSmsCommand(CHostContext& context, int argc, char** argv) {
   const std::optional<std::string> serviceCentre = line.Value("service-centre");
 
   return WithStartedModule(context, [&] {
+    // Without --source the text goes through the first phone that can send messages.
+    const DWORD sourceId = line.Has("source") ? source : FirstSourceWithCapability(CAPABILITY_SMS);
     auto fill = [&](auto& info) {
       info.cbSize = sizeof info;
       info.dwFlags = flags;
@@ -87,7 +91,7 @@ int RunSmsCommand(CHostContext& context, int argc, char** argv) {
       info.dwFirstOctet = firstOctet;
       info.pValidityPeriod = validity.empty() ? nullptr : validity.data();
       info.dwFlash = line.Has("flash") ? 1 : 0;
-      info.dwSourceId = source;
+      info.dwSourceId = sourceId;
     };
     DWORD result = 0;
     if (line.Has("narrow")) {
