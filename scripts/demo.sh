@@ -6,6 +6,12 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$top/scripts/bootstrap.sh"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 host="$BUILD_DIR/bin/vorshell"
+# The demo writes into its phones (an installed application, a sent message); it works on a
+# copy so the built sample images stay as the tests expect them.
+phones=$(mktemp -d)
+trap 'rm -rf "$phones"' EXIT
+cp -a "$BUILD_DIR/bin/phones/." "$phones/"
+export VORSHELL_PHONES="$phones"
 echo "== The sample phones and their capabilities"
 "$host" image list
 echo "== Install an application on the first phone"
