@@ -216,52 +216,30 @@ DWORD CRawPhonebookItem::AddText(WORD type, std::u16string_view text) {
 
 CNumberPart* CRawPhonebookItem::AddNumberPart(WORD type, std::u16string_view text, BYTE numberType) {
   try {
-    auto part = std::make_unique<CNumberPart>(this, type, CNumberPart::Normalize(text), numberType);
-    return static_cast<CNumberPart*>(Append(std::move(part)));
-  } catch (const std::bad_alloc&) {
+    return AppendNew<CNumberPart>(type, CNumberPart::Normalize(text), numberType);
+  } catch (const std::bad_alloc&) {  // the normalised copy of the text
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
 }
 
 CFileTimePart* CRawPhonebookItem::AddFileTimePart(WORD type, ULONGLONG fileTime) {
-  try {
-    return static_cast<CFileTimePart*>(Append(std::make_unique<CFileTimePart>(this, type, fileTime)));
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  return AppendNew<CFileTimePart>(type, fileTime);
 }
 
 CTimestampPart* CRawPhonebookItem::AddTimestampPart(WORD type, const CNumberPart* number, DWORD time) {
   if (number != nullptr && number->GetOwner() != this) {
     number = nullptr;
   }
-  try {
-    return static_cast<CTimestampPart*>(
-        Append(std::make_unique<CTimestampPart>(this, type, number, time)));
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  return AppendNew<CTimestampPart>(type, number, time);
 }
 
 CAddressPart* CRawPhonebookItem::AddAddressPart(WORD type) {
-  try {
-    return static_cast<CAddressPart*>(Append(std::make_unique<CAddressPart>(this, type)));
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  return AppendNew<CAddressPart>(type);
 }
 
 CPicturePart* CRawPhonebookItem::AddPicturePart(WORD type) {
-  try {
-    return static_cast<CPicturePart*>(Append(std::make_unique<CPicturePart>(this, type)));
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  return AppendNew<CPicturePart>(type);
 }
 
 DWORD CRawPhonebookItem::AddBLOBPart(WORD type, const BYTE* data, DWORD size) {
@@ -283,13 +261,7 @@ DWORD CRawPhonebookItem::AddBLOBPart(WORD type, const BYTE* data, DWORD size) {
 CAccountPart* CRawPhonebookItem::AddAccountPart(std::u16string_view text1, std::u16string_view text2,
                                                 std::u16string_view text3, std::u16string_view text4,
                                                 bool flag) {
-  try {
-    return static_cast<CAccountPart*>(
-        Append(std::make_unique<CAccountPart>(this, text1, text2, text3, text4, flag)));
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  return AppendNew<CAccountPart>(text1, text2, text3, text4, flag);
 }
 
 void CRawPhonebookItem::UnbindTimestampsOf(const CRawItemPart* number) {

@@ -24,11 +24,14 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/win/LastError.h"
+#include "platform/win/WinError.h"
 #include "src/phonebook/CRawItemPart.h"
 #include "src/streams/CClassStream.h"
 
@@ -206,6 +209,16 @@ private:
   [[nodiscard]] DWORD EncodeSyncId(COutputStream& output) const;
 
   CRawItemPart* Append(std::unique_ptr<CRawItemPart> part);
+  // Makes a part of this item and appends it; null with the last error 8 when memory runs out.
+  template <typename TPart, typename... TArgs>
+  TPart* AppendNew(TArgs&&... args) {
+    try {
+      return static_cast<TPart*>(Append(std::make_unique<TPart>(this, std::forward<TArgs>(args)...)));
+    } catch (const std::bad_alloc&) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+  }
   // SetNameField for a name type, taking the text over.
   [[nodiscard]] DWORD TakeNameField(WORD type, std::u16string&& text);
   void InsertNameField(NameFields::iterator where, WORD type, std::u16string&& text);

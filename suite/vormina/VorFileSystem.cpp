@@ -359,18 +359,12 @@ BOOL fsMoveFileW(HSOURCE fromSource, LPCWSTR fromPath, HSOURCE toSource, LPCWSTR
   return GuardedValueCall<BOOL>("fsMoveFileW", FALSE, [&](BOOL& result) -> DWORD {
     std::shared_ptr<CImageSource> from;
     std::shared_ptr<CImageSource> to;
-    if (const DWORD code = SourceOf(fromSource, &from)) {
-      return code;
-    }
-    if (const DWORD code = SourceOf(toSource, &to)) {
-      return code;
-    }
     CDevicePath source;
     CDevicePath target;
-    if (const DWORD code = ParsePath(fromPath, &source)) {
+    if (const DWORD code = SourceAndPath(fromSource, fromPath, &from, &source)) {
       return code;
     }
-    if (const DWORD code = ParsePath(toPath, &target)) {
+    if (const DWORD code = SourceAndPath(toSource, toPath, &to, &target)) {
       return code;
     }
     CImageFiles fromFiles = FilesOf(from);
