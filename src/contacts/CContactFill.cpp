@@ -9,12 +9,12 @@
 namespace newapi {
 namespace {
 
-void SetEntryText(CEntry* entry, const std::u16string& text) {
+void SetEntryText(CEntry* entry, std::u16string_view text) {
   if (entry == nullptr) {
     return;
   }
   if (auto* part = dynamic_cast<CTextEntryPart*>(entry->GetPart())) {
-    part->SetText(text);
+    part->SetText(std::u16string(text));
   }
 }
 

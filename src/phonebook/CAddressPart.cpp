@@ -68,7 +68,7 @@ DWORD CAddressPart::CreateStream(COutputStream& output) const {
   }
   DWORD result = 0;
   for (const auto& [type, part] : m_subParts) {
-    const std::u16string& text = part->GetText();
+    const std::u16string_view text = part->GetText();
     if (text.empty()) {
       continue;
     }

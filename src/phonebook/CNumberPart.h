@@ -16,10 +16,6 @@ public:
       : CTextPart(owner, type, text) {
     m_kindByte = numberType;
   }
-  CNumberPart(CRawPhonebookItem* owner, WORD type, std::u16string&& text, BYTE numberType) noexcept
-      : CTextPart(owner, type, std::move(text)) {
-    m_kindByte = numberType;
-  }
 
   // 5 + 2 x length.
   [[nodiscard]] DWORD GetStreamSize() const override;

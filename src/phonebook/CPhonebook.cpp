@@ -314,7 +314,7 @@ DWORD CPhonebook::UniqueLabels(LabelMap& labels) {
       if (item == nullptr || item->GetLabel().empty()) {
         continue;
       }
-      const std::u16string label = item->GetLabel();
+      const std::u16string label(item->GetLabel());
       std::u16string candidate = label;
       for (unsigned counter = 2; labels.count(candidate) != 0; ++counter) {
         char suffix[16];

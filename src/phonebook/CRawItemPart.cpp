@@ -22,6 +22,30 @@ DWORD CRawItemPart::NextUniqueId() {
 CRawItemPart::CRawItemPart(CRawPhonebookItem* owner, WORD type)
     : m_owner(owner), m_uniqueId(NextUniqueId()), m_type(type) {}
 
+void CRawItemPart::operator delete(CRawItemPart* part, std::destroying_delete_t) noexcept {
+  CItemArena* const arena = part->m_arena;
+  const bool inArena = part->m_inArena;
+  part->~CRawItemPart();
+  if (!inArena) {
+    ::operator delete(static_cast<void*>(part));
+  }
+  if (arena != nullptr) {
+    arena->Release();
+  }
+}
+
+bool CRawItemPart::HoldArena(CItemArena& arena) noexcept {
+  if (m_arena == &arena) {
+    return true;
+  }
+  if (m_arena != nullptr) {
+    return false;
+  }
+  arena.AddRef();
+  m_arena = &arena;
+  return true;
+}
+
 DWORD CRawItemPart::Free() { return 0; }
 
 bool CRawItemPart::GetBaseColumnText(int column, std::u16string& text) const {

@@ -5,11 +5,18 @@
 //
 // A plain CRawItemPart has no value; the item's own item part (type PBN_TYPE_EMPTY) is one.
 // Parts are owned by their item; the owner and origin pointers are not owned.
+//
+// A part lives on the heap or in the shared block of a decoded item (CItemArena); Make places
+// it. Either way it is deleted with delete (a std::unique_ptr), which gives back what it holds.
 #pragma once
 
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "platform/win/WinTypes.h"
+#include "src/phonebook/CItemArena.h"
 #include "src/phonebook/IStringResources.h"
 #include "src/streams/COutputStream.h"
 
@@ -38,6 +45,27 @@ public:
   virtual ~CRawItemPart() = default;
   CRawItemPart(const CRawItemPart&) = delete;
   CRawItemPart& operator=(const CRawItemPart&) = delete;
+
+  // Destroys the part and gives back its memory: to the heap, or nothing for a part placed
+  // in a block, whose reference it then drops.
+  static void operator delete(CRawItemPart* part, std::destroying_delete_t) noexcept;
+
+  // Makes a part in `arena` when one is given and has room, on the heap otherwise. A part
+  // placed in the block holds a reference to it. May throw what the part's constructor
+  // throws, and std::bad_alloc.
+  template <typename TPart, typename... TArgs>
+  [[nodiscard]] static std::unique_ptr<TPart> Make(CItemArena* arena, TArgs&&... args) {
+    static_assert(alignof(TPart) <= CItemArena::kAlignment);
+    if (arena != nullptr) {
+      if (void* place = arena->Allocate(sizeof(TPart)); place != nullptr) {
+        std::unique_ptr<TPart> part(::new (place) TPart(std::forward<TArgs>(args)...));
+        part->m_inArena = true;
+        part->HoldArena(*arena);
+        return part;
+      }
+    }
+    return std::make_unique<TPart>(std::forward<TArgs>(args)...);
+  }
 
   // Releases the value; 0 or the code of what failed.
   virtual DWORD Free();
@@ -91,6 +119,10 @@ public:
   [[nodiscard]] static DWORD NextUniqueId();
 
 protected:
+  // Keeps `arena` alive for as long as the part lives, so the part may refer to memory in it
+  // (a text). A part holds one block at most: false, and nothing held, when it holds another.
+  bool HoldArena(CItemArena& arena) noexcept;
+
   // Writes the record header: the type and GetStreamSize() - 4 as the 16-bit length. A record
   // whose data do not fit 16 bits is refused with 635 before anything is written, because a
   // wrapped length would make every later record of the item unreadable.
@@ -103,10 +135,14 @@ private:
   // hundreds of thousands of parts, and every part starts with this layout.
   CRawPhonebookItem* m_owner;
   const CRawItemPart* m_origin = nullptr;
+  // The block the part holds a reference to, or none.
+  CItemArena* m_arena = nullptr;
   DWORD m_uniqueId;
   DWORD m_flags = 0;
   WORD m_type;
-  bool m_defaultMark = false;
+  bool m_defaultMark : 1 = false;
+  // The part itself lies in m_arena.
+  bool m_inArena : 1 = false;
 
 protected:
   // One byte a part kind may keep a small value of its own in (the number part's number

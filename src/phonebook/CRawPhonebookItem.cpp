@@ -15,14 +15,9 @@
 #include "src/phonebook/CTimestampPart.h"
 #include "src/phonebook/PhonebookTypes.h"
 
-namespace {
-
-const std::u16string kNoText;
-
-}  // namespace
 
 CRawPhonebookItem::CRawPhonebookItem(DWORD streamId)
-    : CClassStream(streamId), m_itemPart(this, PBN_TYPE_EMPTY) {}
+    : CClassStream(streamId) {}
 
 CRawPhonebookItem::~CRawPhonebookItem() = default;
 
@@ -35,10 +30,20 @@ DWORD CRawPhonebookItem::FreeContent() {
     }
   }
   m_parts.clear();
-  m_label.clear();
-  m_names.clear();
+  m_label.Clear();
+  for (CItemText& name : m_names) {
+    name.Clear();
+  }
+  m_arena.Reset();
   m_extraFlag = false;
   return result;
+}
+
+CRawItemPart* CRawPhonebookItem::GetItemPart() const {
+  if (m_itemPart == nullptr) {
+    m_itemPart = std::make_unique<CRawItemPart>(const_cast<CRawPhonebookItem*>(this), PBN_TYPE_EMPTY);
+  }
+  return m_itemPart.get();
 }
 
 bool CRawPhonebookItem::IsModified() const {
@@ -50,14 +55,17 @@ bool CRawPhonebookItem::IsModified() const {
 }
 
 bool CRawPhonebookItem::IsEmpty() const {
-  return m_label.empty() && m_names.empty() && m_parts.empty();
+  return m_label.IsEmpty() && m_parts.empty() &&
+         std::all_of(m_names.begin(), m_names.end(), [](const CItemText& name) { return name.IsEmpty(); });
 }
 
 void CRawPhonebookItem::SetModified(bool modified) {
   for (auto& part : m_parts) {
     part->SetModified(modified);
   }
-  m_itemPart.SetModified(modified);
+  if (m_itemPart != nullptr) {
+    m_itemPart->SetModified(modified);
+  }
   CClassStream::SetModified(modified);
 }
 
@@ -70,10 +78,10 @@ void CRawPhonebookItem::SetIndex(DWORD index) {
 }
 
 void CRawPhonebookItem::SetLabel(std::u16string_view label) {
-  if (label == m_label) {
+  if (label == m_label.View()) {
     return;
   }
-  m_label.assign(label);
+  m_label.Assign(label);
   CClassStream::SetModified(true);
 }
 
@@ -111,33 +119,44 @@ bool CRawPhonebookItem::IsNameType(WORD type) {
   }
 }
 
-const std::u16string& CRawPhonebookItem::GetNameField(WORD type) const {
-  for (const auto& [fieldType, text] : m_names) {
-    if (fieldType == type) {
-      return text;
+CItemText* CRawPhonebookItem::NameSlot(WORD type) {
+  return const_cast<CItemText*>(std::as_const(*this).NameSlot(type));
+}
+
+const CItemText* CRawPhonebookItem::NameSlot(WORD type) const {
+  for (std::size_t i = 0; i < kNameTypes.size(); ++i) {
+    if (kNameTypes[i] == type) {
+      return &m_names[i];
     }
   }
-  return kNoText;
+  return nullptr;
+}
+
+std::u16string_view CRawPhonebookItem::GetNameField(WORD type) const {
+  const CItemText* slot = NameSlot(type);
+  return slot != nullptr ? slot->View() : std::u16string_view();
+}
+
+CRawPhonebookItem::NameFields CRawPhonebookItem::GetNameFields() const {
+  NameFields fields;
+  for (std::size_t i = 0; i < m_names.size(); ++i) {
+    if (!m_names[i].IsEmpty()) {
+      fields.emplace_back(kNameTypes[i], m_names[i].View());
+    }
+  }
+  return fields;
 }
 
 DWORD CRawPhonebookItem::SetNameField(WORD type, std::u16string_view text) {
-  if (!IsNameType(type)) {
+  CItemText* slot = NameSlot(type);
+  if (slot == nullptr) {
     return ERROR_INVALID_PARAMETER;
   }
-  auto found = std::lower_bound(m_names.begin(), m_names.end(), type,
-                                [](const auto& field, WORD t) { return field.first < t; });
-  const bool exists = found != m_names.end() && found->first == type;
-  if (exists ? found->second == text : text.empty()) {
+  if (text == slot->View()) {
     return 0;
   }
   try {
-    if (text.empty()) {
-      m_names.erase(found);
-    } else if (exists) {
-      found->second.assign(text);
-    } else {
-      InsertNameField(found, type, std::u16string(text));
-    }
+    slot->Assign(text);
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }
@@ -145,36 +164,13 @@ DWORD CRawPhonebookItem::SetNameField(WORD type, std::u16string_view text) {
   return 0;
 }
 
-DWORD CRawPhonebookItem::TakeNameField(WORD type, std::u16string&& text) {
-  auto found = std::lower_bound(m_names.begin(), m_names.end(), type,
-                                [](const auto& field, WORD t) { return field.first < t; });
-  const bool exists = found != m_names.end() && found->first == type;
-  if (exists ? found->second == text : text.empty()) {
-    return 0;
+void CRawPhonebookItem::BorrowNameField(WORD type, const char16_t* units, std::size_t size) {
+  CItemText* slot = NameSlot(type);
+  if (slot == nullptr || std::u16string_view(units, size) == slot->View()) {
+    return;
   }
-  try {
-    if (text.empty()) {
-      m_names.erase(found);
-    } else if (exists) {
-      found->second = std::move(text);
-    } else {
-      InsertNameField(found, type, std::move(text));
-    }
-  } catch (const std::bad_alloc&) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
+  slot->Borrow(units, size);
   CClassStream::SetModified(true);
-  return 0;
-}
-
-void CRawPhonebookItem::InsertNameField(NameFields::iterator where, WORD type, std::u16string&& text) {
-  // Most entries have a first and a last name: room for both at once.
-  if (m_names.capacity() == 0) {
-    const auto offset = where - m_names.begin();
-    m_names.reserve(2);
-    where = m_names.begin() + offset;
-  }
-  m_names.emplace(where, type, std::move(text));
 }
 
 CRawItemPart* CRawPhonebookItem::FindPart(WORD type) const {
@@ -204,14 +200,7 @@ DWORD CRawPhonebookItem::AddText(WORD type, std::u16string_view text) {
   if (IsNameType(type)) {
     return SetNameField(type, text);
   }
-  try {
-    if (Append(std::make_unique<CTextPart>(this, type, text)) == nullptr) {
-      return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    return 0;
-  } catch (const std::bad_alloc&) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
+  return AppendNew<CTextPart>(type, text) == nullptr ? ERROR_NOT_ENOUGH_MEMORY : 0;
 }
 
 CNumberPart* CRawPhonebookItem::AddNumberPart(WORD type, std::u16string_view text, BYTE numberType) {
@@ -355,19 +344,22 @@ CNumberPart* CRawPhonebookItem::GetDefaultNumber() const {
 }
 
 std::u16string CRawPhonebookItem::GetDisplayName() const {
-  if (!m_label.empty()) {
-    return m_label;
+  if (!m_label.IsEmpty()) {
+    return std::u16string(m_label.View());
   }
-  const std::u16string& first = GetNameField(PBN_TYPE_FIRST_NAME);
-  const std::u16string& last = GetNameField(PBN_TYPE_LAST_NAME);
+  const std::u16string_view first = GetNameField(PBN_TYPE_FIRST_NAME);
+  const std::u16string_view last = GetNameField(PBN_TYPE_LAST_NAME);
   if (!first.empty() && !last.empty()) {
-    return last + u", " + first;
+    std::u16string name;
+    name.reserve(last.size() + 2 + first.size());
+    name.append(last).append(u", ").append(first);
+    return name;
   }
   if (!last.empty()) {
-    return last;
+    return std::u16string(last);
   }
   if (!first.empty()) {
-    return first;
+    return std::u16string(first);
   }
   if (const CRawItemPart* company = FindPart(PBN_TYPE_COMPANY); company != nullptr) {
     return company->GetValue();

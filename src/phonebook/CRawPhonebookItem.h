@@ -20,9 +20,14 @@
 // record that fails half-way never shifts the records after it. Buffers are sized by what the
 // input holds, never by a length field alone.
 //
+// A decoded item keeps its label, its name fields, its common parts and their texts in one
+// shared block (CItemArena) sized for them from the record headers; what is added or changed
+// later goes to the heap.
+//
 // One thread uses an item at a time.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <new>
 #include <string>
@@ -32,7 +37,10 @@
 
 #include "platform/win/LastError.h"
 #include "platform/win/WinError.h"
+#include "src/phonebook/CItemArena.h"
+#include "src/phonebook/CItemText.h"
 #include "src/phonebook/CRawItemPart.h"
+#include "src/phonebook/PhonebookTypes.h"
 #include "src/streams/CClassStream.h"
 
 class CAccountPart;
@@ -49,8 +57,9 @@ inline constexpr DWORD kMaxLabelUnits = 10240;
 class CRawPhonebookItem : public CClassStream {
 public:
   using PartList = std::vector<std::unique_ptr<CRawItemPart>>;
-  // Ascending by type; never holds an empty text.
-  using NameFields = std::vector<std::pair<WORD, std::u16string>>;
+  // Ascending by type; never holds an empty text. The texts are valid until the item's name
+  // fields change or the item goes.
+  using NameFields = std::vector<std::pair<WORD, std::u16string_view>>;
 
   explicit CRawPhonebookItem(DWORD streamId = 0);
   ~CRawPhonebookItem() override;
@@ -86,7 +95,8 @@ public:
   [[nodiscard]] DWORD GetIndex() const { return m_index; }
   // A different index marks the item modified.
   void SetIndex(DWORD index);
-  [[nodiscard]] const std::u16string& GetLabel() const { return m_label; }
+  // Valid until the label changes or the item goes.
+  [[nodiscard]] std::u16string_view GetLabel() const { return m_label.View(); }
   // A different label marks the item modified. May throw std::bad_alloc.
   void SetLabel(std::u16string_view label);
   [[nodiscard]] const std::vector<BYTE>& GetSyncId() const;
@@ -102,13 +112,14 @@ public:
   // --- name fields
   // 0x0201 first name, 0x0202 last name, 0x0214 middle name, 0x0215 prefix, 0x0216 suffix.
   [[nodiscard]] static bool IsNameType(WORD type);
-  // The text, or an empty one.
-  [[nodiscard]] const std::u16string& GetNameField(WORD type) const;
+  // The text, or an empty one; valid until that field changes or the item goes.
+  [[nodiscard]] std::u16string_view GetNameField(WORD type) const;
   // Equal text changes nothing; otherwise the item is marked modified and the text stored, or
   // the field removed when the text is empty. 0; 87 for a type that is not a name type; 8 when
   // memory runs out.
   [[nodiscard]] DWORD SetNameField(WORD type, std::u16string_view text);
-  [[nodiscard]] const NameFields& GetNameFields() const { return m_names; }
+  // May throw std::bad_alloc.
+  [[nodiscard]] NameFields GetNameFields() const;
 
   // --- parts
   [[nodiscard]] const PartList& GetParts() const { return m_parts; }
@@ -116,7 +127,9 @@ public:
   [[nodiscard]] CRawItemPart* GetPart(std::size_t index) const { return m_parts[index].get(); }
   // The part of type PBN_TYPE_EMPTY that stands for the item where a part is needed (a list
   // row of an item without parts). It is never one of GetParts.
-  [[nodiscard]] CRawItemPart* GetItemPart() const { return &m_itemPart; }
+  // Made on first use: only the list rows of an item without parts need it, and a phonebook
+  // holds many items. The same part from then on. May throw std::bad_alloc.
+  [[nodiscard]] CRawItemPart* GetItemPart() const;
   // The first part of exactly that type, or none.
   [[nodiscard]] CRawItemPart* FindPart(WORD type) const;
 
@@ -183,8 +196,13 @@ private:
   struct ByteCursor;
   [[nodiscard]] DWORD Decode(CInputStream& input, CMemBuffer& buffer);
   [[nodiscard]] DWORD DecodeBytes(ByteCursor& input, DecodeState& state);
-  // Sizes the part list and the name fields for the records in [pos, end) at once.
-  void ReserveForRecords(const BYTE* pos, const BYTE* end);
+  // Sizes the part list for the records in [pos, end) at once and makes the item's block
+  // with room for `labelUnits` and what those records will place in it. Texts that lie in an
+  // older block become copies of their own first. May throw std::bad_alloc.
+  void PrepareForRecords(std::size_t labelUnits, const BYTE* pos, const BYTE* end);
+  // Code units in the item's block for a text of `units` decoded from `data`; null when the
+  // item has no block or it has no room (the caller then makes a copy on the heap).
+  [[nodiscard]] const char16_t* PlaceUnits(const BYTE* data, std::size_t units);
   [[nodiscard]] RecordResult DecodeChunk(ByteCursor& input, WORD type, DWORD length,
                                          DecodeState& state);
   [[nodiscard]] RecordResult DecodeRecord(ByteCursor& input, WORD type, DWORD length,
@@ -209,30 +227,39 @@ private:
   [[nodiscard]] DWORD EncodeSyncId(COutputStream& output) const;
 
   CRawItemPart* Append(std::unique_ptr<CRawItemPart> part);
-  // Makes a part of this item and appends it; null with the last error 8 when memory runs out.
+  // Makes a part of this item (in the item's block while it has room) and appends it; null
+  // with the last error 8 when memory runs out.
   template <typename TPart, typename... TArgs>
   TPart* AppendNew(TArgs&&... args) {
     try {
-      return static_cast<TPart*>(Append(std::make_unique<TPart>(this, std::forward<TArgs>(args)...)));
+      return static_cast<TPart*>(
+          Append(CRawItemPart::Make<TPart>(m_arena.Get(), this, std::forward<TArgs>(args)...)));
     } catch (const std::bad_alloc&) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
   }
-  // SetNameField for a name type, taking the text over.
-  [[nodiscard]] DWORD TakeNameField(WORD type, std::u16string&& text);
-  void InsertNameField(NameFields::iterator where, WORD type, std::u16string&& text);
+  // SetNameField for a name type whose text lies in the item's block.
+  void BorrowNameField(WORD type, const char16_t* units, std::size_t size);
+  // Where a name type's text is kept; null for any other type.
+  [[nodiscard]] CItemText* NameSlot(WORD type);
+  [[nodiscard]] const CItemText* NameSlot(WORD type) const;
   void UnbindTimestampsOf(const CRawItemPart* number);
   [[nodiscard]] DWORD CopyPart(const CRawItemPart& source, const CNumberPart*& lastNumber);
 
   // Ordered so the item packs without holes: a phonebook holds one per entry.
   DWORD m_index = kNoItemIndex;
   DWORD m_defaultNumberMode = 1;
-  std::u16string m_label;
-  NameFields m_names;
+  // The block the label, the name fields and decoded parts lie in, or none.
+  CItemArenaRef m_arena;
+  CItemText m_label;
+  // The name types in the order of the name slots: ascending, as they are written.
+  static constexpr std::array<WORD, 5> kNameTypes = {PBN_TYPE_FIRST_NAME, PBN_TYPE_LAST_NAME, PBN_TYPE_MIDDLE_NAME,
+                                                     PBN_TYPE_NAME_PREFIX, PBN_TYPE_NAME_SUFFIX};
+  std::array<CItemText, kNameTypes.size()> m_names;
   PartList m_parts;
   // Mutable: the list marks rows on it through a const item, as on any part.
-  mutable CRawItemPart m_itemPart;
+  mutable std::unique_ptr<CRawItemPart> m_itemPart;
   // Few entries carry a synchronization identifier: it is held apart, and none is null.
   std::unique_ptr<std::vector<BYTE>> m_syncId;
   bool m_extraFlag = false;

@@ -21,8 +21,10 @@ DWORD CRawPhonebookItem::CopyFrom(const CRawPhonebookItem& source, bool copySync
   DWORD result = FreeContent();
   try {
     m_index = source.m_index;
-    m_label = source.m_label;
-    m_names = source.m_names;
+    m_label.Assign(source.m_label.View());
+    for (std::size_t slot = 0; slot < m_names.size(); ++slot) {
+      m_names[slot].Assign(source.m_names[slot].View());
+    }
     if (copySyncId) {
       m_syncId = source.m_syncId != nullptr ? std::make_unique<std::vector<BYTE>>(*source.m_syncId)
                                             : nullptr;

@@ -5,6 +5,7 @@
 // that fails part-way leaves the bytes it delivered and its code at their end: the decode
 // meets the failure exactly where a field-by-field read would have, with the same result.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <string>
@@ -35,28 +36,29 @@ constexpr std::size_t kChunkLead = 4;
 // A stream is read to its end; its length is bounded only by what a Read count can say.
 constexpr std::uint64_t kWholeStream = 0xFFFFFFFFu;
 
-// The texts below are made at their final size in one step. Growing an empty string
-// (reserve, resize, append) at least doubles its small inline capacity, so a text of 8 to 13
-// units would take a 15-unit block; a phonebook is mostly texts of that length.
+// `units` UTF-16LE code units from `data` into `out`.
+void DecodeUnits(char16_t* out, const BYTE* data, std::size_t units) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, data, units * sizeof(char16_t));
+  } else {
+    for (std::size_t i = 0; i < units; ++i) {
+      out[i] = static_cast<char16_t>(LoadU16LE(data + 2 * i));
+    }
+  }
+}
 
 // The whole UTF-16LE code units of `bytes` bytes at `data`. May throw std::bad_alloc.
 std::u16string UnitsOf(const BYTE* data, std::size_t bytes) {
-  const std::size_t units = bytes / 2;
-  std::u16string text(units, u'\0');
-  for (std::size_t i = 0; i < units; ++i) {
-    text[i] = static_cast<char16_t>(LoadU16LE(data + 2 * i));
-  }
+  std::u16string text(bytes / 2, u'\0');
+  DecodeUnits(text.data(), data, text.size());
   return text;
 }
 
-// A number's dialable characters decoded straight from the record bytes (see
-// CNumberPart::Normalize). May throw std::bad_alloc.
-std::u16string NumberOf(const BYTE* data, std::size_t bytes) {
-  const std::size_t units = bytes / 2;
-  std::u16string number(units, u'\0');
+// Keeps a number's dialable characters in place (see CNumberPart::Normalize); the count kept.
+std::size_t KeepDialable(char16_t* number, std::size_t units) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < units; ++i) {
-    const auto unit = static_cast<char16_t>(LoadU16LE(data + 2 * i));
+    const char16_t unit = number[i];
     if ((unit >= u'0' && unit <= u'9') || unit == u'+' || unit == u'*' || unit == u'#' ||
         unit == u'p' || unit == u'w') {
       number[kept++] = unit;
@@ -66,17 +68,44 @@ std::u16string NumberOf(const BYTE* data, std::size_t bytes) {
       number[kept++] = u'w';
     }
   }
-  number.resize(kept);
-  return number;
+  return kept;
 }
 
-// How many parts and name fields the records from `pos` to `end` will make, read from their
-// headers alone. It only sizes the item's arrays up front, so a count that comes out wrong
-// (a damaged stream) costs a reallocation later, never a wrong decode.
+// Gives `part` the text of `bytes` bytes at `data` (only the dialable characters for a
+// number): in the item's block when it has room, else as a heap copy. May throw
+// std::bad_alloc.
+void SetDecodedText(CItemArena* arena, CTextPart& part, const BYTE* data, std::size_t bytes, bool dialable) {
+  const std::size_t units = bytes / 2;
+  if (units == 0) {
+    return;
+  }
+  if (arena != nullptr) {
+    if (char16_t* placed = arena->AllocateUnits(units); placed != nullptr) {
+      DecodeUnits(placed, data, units);
+      const std::size_t kept = dialable ? KeepDialable(placed, units) : units;
+      if (part.BorrowText(*arena, placed, kept)) {
+        return;
+      }
+    }
+  }
+  std::u16string text = UnitsOf(data, bytes);
+  if (dialable) {
+    text.resize(KeepDialable(text.data(), text.size()));
+  }
+  part.SetDecodedText(text);
+}
+
+// How many parts the records from `pos` to `end` will make, and how many bytes of the item's
+// block they will take, read from their headers alone. It only sizes the item's arrays and
+// block up front, so a count that comes out wrong (a damaged stream) costs a reallocation or
+// a heap block later, never a wrong decode.
 struct RecordCounts {
   std::size_t parts = 0;
-  std::size_t names = 0;
+  std::size_t arenaBytes = 0;
 };
+
+constexpr std::size_t PartBytes(std::size_t partSize) { return CItemArena::ObjectBytes(partSize); }
+constexpr std::size_t TextBytes(std::size_t recordBytes) { return CItemArena::UnitBytes(recordBytes / 2); }
 
 RecordCounts CountRecords(const BYTE* pos, const BYTE* end) {
   RecordCounts counts;
@@ -91,18 +120,25 @@ RecordCounts CountRecords(const BYTE* pos, const BYTE* end) {
     pos += length;
     switch (PbnFormat(type)) {
       case PBN_FORMAT_TEXT:
-        if (CRawPhonebookItem::IsNameType(type)) {
-          ++counts.names;
-        } else {
+        counts.arenaBytes += TextBytes(length);
+        if (!CRawPhonebookItem::IsNameType(type)) {
           ++counts.parts;
+          counts.arenaBytes += PartBytes(sizeof(CTextPart));
         }
+        break;
+      case PBN_FORMAT_NUMBER:
+        ++counts.parts;
+        counts.arenaBytes += PartBytes(sizeof(CNumberPart)) + TextBytes(length);
         break;
       case PBN_FORMAT_DATETIME:
         timestamps = true;
         ++counts.parts;
+        counts.arenaBytes += PartBytes(sizeof(CTimestampPart));
         break;
-      case PBN_FORMAT_NUMBER:
       case PBN_FORMAT_DATETIMEEX:
+        ++counts.parts;
+        counts.arenaBytes += PartBytes(sizeof(CFileTimePart));
+        break;
       case PBN_FORMAT_ADDRESS:
       case PBN_FORMAT_PICTURE:
         ++counts.parts;
@@ -125,6 +161,7 @@ RecordCounts CountRecords(const BYTE* pos, const BYTE* end) {
   // A time without a number before it brings an empty number along.
   if (timestamps) {
     ++counts.parts;
+    counts.arenaBytes += PartBytes(sizeof(CNumberPart));
   }
   return counts;
 }
@@ -259,15 +296,12 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
       TraceLog("*: Cannot read name from stream, error 0x%08X...\n", error);
       return error;
     }
-    // A re-read into the same item finds the old label's block still there (FreeContent
-    // keeps it): decoding into it spares an allocation and a release per item.
-    if (const std::size_t units = got / 2; m_label.capacity() >= units) {
-      m_label.resize(units);
-      for (std::size_t i = 0; i < units; ++i) {
-        m_label[i] = static_cast<char16_t>(LoadU16LE(label + 2 * i));
-      }
+    const std::size_t units = got / 2;
+    PrepareForRecords(units, input.pos, input.end);
+    if (const char16_t* placed = PlaceUnits(label, units); placed != nullptr) {
+      m_label.Borrow(placed, units);
     } else {
-      m_label = UnitsOf(label, got);
+      m_label.Assign(UnitsOf(label, got));
     }
     if (got < 2 * labelUnits) {
       TraceLog("*: Stream does not contain full label!!!\n");
@@ -275,9 +309,6 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
     }
   }
 
-  if (partsFollow) {
-    ReserveForRecords(input.pos, input.end);
-  }
   while (partsFollow) {
     BYTE header[2];
     count = sizeof(header);
@@ -323,20 +354,39 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
   return result;
 }
 
-void CRawPhonebookItem::ReserveForRecords(const BYTE* pos, const BYTE* end) {
-  // Grown one by one, the arrays would take several blocks each time and leave the
-  // allocator's free lists full of the ones they outgrew.
+void CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const BYTE* pos, const BYTE* end) {
   const RecordCounts counts = CountRecords(pos, end);
+  // Grown one by one, the list would take several blocks and leave the allocator's free
+  // lists full of the ones it outgrew.
   try {
     if (counts.parts > m_parts.capacity() - m_parts.size()) {
       m_parts.reserve(m_parts.size() + counts.parts);
     }
-    if (counts.names > m_names.capacity() - m_names.size()) {
-      m_names.reserve(m_names.size() + counts.names);
-    }
   } catch (const std::bad_alloc&) {
-    // Not fatal here: the part or field that finds no room reports it where it is added.
+    // Not fatal here: the part that finds no room reports it where it is added.
   }
+  // A decode into an item that still holds texts (one not freed first) replaces its block:
+  // what lies in the old one is copied out before the item lets it go. Parts in it hold
+  // references of their own.
+  if (m_arena.Get() != nullptr) {
+    m_label.MakeOwned();
+    for (CItemText& name : m_names) {
+      name.MakeOwned();
+    }
+  }
+  // Without a block (no room for one) every value goes to the heap instead.
+  m_arena = CItemArenaRef(CItemArena::Create(CItemArena::UnitBytes(labelUnits) + counts.arenaBytes));
+}
+
+const char16_t* CRawPhonebookItem::PlaceUnits(const BYTE* data, std::size_t units) {
+  if (units == 0 || m_arena.Get() == nullptr) {
+    return nullptr;
+  }
+  char16_t* placed = m_arena.Get()->AllocateUnits(units);
+  if (placed != nullptr) {
+    DecodeUnits(placed, data, units);
+  }
+  return placed;
 }
 
 CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeChunk(ByteCursor& input, WORD type,
@@ -476,8 +526,10 @@ CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeNumber(ByteCursor& inpu
   }
   CNumberPart* part = nullptr;
   try {
-    part = static_cast<CNumberPart*>(
-        Append(std::make_unique<CNumberPart>(this, type, NumberOf(text, got), numberType[0])));
+    std::unique_ptr<CNumberPart> number =
+        CRawItemPart::Make<CNumberPart>(m_arena.Get(), this, type, std::u16string_view(), numberType[0]);
+    SetDecodedText(m_arena.Get(), *number, text, got, true);
+    part = static_cast<CNumberPart*>(Append(std::move(number)));
   } catch (const std::bad_alloc&) {
     TraceLog("*: Cannot allocate buffer for phonebook item!!!\n");
     return {ERROR_NOT_ENOUGH_MEMORY, Flow::kContinue};
@@ -506,18 +558,24 @@ CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeText(ByteCursor& input,
     TraceLog("*: Stream does not contain full text part!!!\n");
     AddFlags(STREAM_FLAG_DAMAGED);
   }
-  std::u16string text;
+  CRawItemPart* part = nullptr;
   try {
-    text = UnitsOf(bytes, got);
+    if (IsNameType(type)) {
+      // A name field is no part, so there is nothing for a pending default mark to mark.
+      const std::size_t units = got / 2;
+      if (const char16_t* placed = PlaceUnits(bytes, units); placed != nullptr) {
+        BorrowNameField(type, placed, units);
+        return {};
+      }
+      return {SetNameField(type, UnitsOf(bytes, got)), Flow::kContinue};
+    }
+    std::unique_ptr<CTextPart> text = CRawItemPart::Make<CTextPart>(m_arena.Get(), this, type);
+    SetDecodedText(m_arena.Get(), *text, bytes, got, false);
+    part = Append(std::move(text));
   } catch (const std::bad_alloc&) {
     TraceLog("*: Cannot allocate buffer for phonebook text part!!!\n");
     return {ERROR_NOT_ENOUGH_MEMORY, Flow::kContinue};
   }
-  if (IsNameType(type)) {
-    // A name field is no part, so there is nothing for a pending default mark to mark.
-    return {TakeNameField(type, std::move(text)), Flow::kContinue};
-  }
-  CRawItemPart* part = Append(std::make_unique<CTextPart>(this, type, std::move(text)));
   if (part == nullptr) {
     return {ERROR_NOT_ENOUGH_MEMORY, Flow::kContinue};
   }

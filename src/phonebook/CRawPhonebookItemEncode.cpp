@@ -22,13 +22,13 @@ DWORD CRawPhonebookItem::GetStreamSize() const {
   if (IsEmpty()) {
     return 4;
   }
-  DWORD size = 8 + static_cast<DWORD>(2 * m_label.size());
+  DWORD size = 8 + static_cast<DWORD>(2 * m_label.GetSize());
   for (const auto& part : m_parts) {
     size += part->GetStreamSize();
   }
-  for (const auto& [type, text] : m_names) {
-    if (!text.empty()) {
-      size += kPartHeaderSize + static_cast<DWORD>(2 * text.size());
+  for (const CItemText& name : m_names) {
+    if (!name.IsEmpty()) {
+      size += kPartHeaderSize + static_cast<DWORD>(2 * name.GetSize());
     }
   }
   if (m_extraFlag) {
@@ -72,19 +72,19 @@ DWORD CRawPhonebookItem::Encode(COutputStream& output) const {
   }
   // The reader refuses longer labels as corrupt, so writing one would lose the whole entry
   // on the next read.
-  if (m_label.size() > kMaxLabelUnits) {
+  if (m_label.GetSize() > kMaxLabelUnits) {
     TraceLog("*: Label of %u characters does not fit the stream!!!\n",
-             static_cast<unsigned>(m_label.size()));
+             static_cast<unsigned>(m_label.GetSize()));
     return ERROR_VOR_GENERIC;
   }
   BYTE length[4];
-  StoreU32LE(length, static_cast<DWORD>(m_label.size()));
+  StoreU32LE(length, static_cast<DWORD>(m_label.GetSize()));
   if (const DWORD error = output.Write(length, sizeof(length)); error != 0) {
     TraceLog("*: Cannot store length of name, error 0x%08X...\n", error);
     return error;
   }
-  if (!m_label.empty()) {
-    if (const DWORD error = WriteUtf16Units(output, m_label); error != 0) {
+  if (!m_label.IsEmpty()) {
+    if (const DWORD error = WriteUtf16Units(output, m_label.View()); error != 0) {
       TraceLog("*: Cannot store name, error 0x%08X...\n", error);
       return error;
     }
@@ -113,7 +113,9 @@ DWORD CRawPhonebookItem::Encode(COutputStream& output) const {
 }
 
 DWORD CRawPhonebookItem::EncodeNameFields(COutputStream& output) const {
-  for (const auto& [type, text] : m_names) {
+  for (std::size_t slot = 0; slot < m_names.size(); ++slot) {
+    const WORD type = kNameTypes[slot];
+    const std::u16string_view text = m_names[slot].View();
     if (text.empty()) {
       continue;
     }

@@ -5,16 +5,23 @@
 #include "src/streams/StreamEncoding.h"
 
 DWORD CTextPart::Free() {
-  m_text.clear();
-  m_text.shrink_to_fit();
+  m_text.Clear();
   return 0;
+}
+
+bool CTextPart::BorrowText(CItemArena& arena, const char16_t* units, std::size_t size) noexcept {
+  if (!HoldArena(arena)) {
+    return false;
+  }
+  m_text.Borrow(units, size);
+  return true;
 }
 
 void CTextPart::GetColumnText(int column, std::u16string& text,
                               const IStringResources& strings) const {
   switch (column) {
     case PART_COLUMN_VALUE:
-      text = m_text;
+      text = m_text.View();
       break;
     case PART_COLUMN_DETAIL:
       text = strings.LoadString(IDS_PART_TEXT_DETAIL);
@@ -27,14 +34,14 @@ void CTextPart::GetColumnText(int column, std::u16string& text,
 }
 
 DWORD CTextPart::GetStreamSize() const {
-  return kPartHeaderSize + static_cast<DWORD>(2 * m_text.size());
+  return kPartHeaderSize + static_cast<DWORD>(2 * m_text.GetSize());
 }
 
 DWORD CTextPart::WriteText(COutputStream& output) const {
-  if (m_text.empty()) {
+  if (m_text.IsEmpty()) {
     return 0;
   }
-  if (const DWORD error = WriteUtf16Units(output, m_text); error != 0) {
+  if (const DWORD error = WriteUtf16Units(output, m_text.View()); error != 0) {
     TraceLog("*: Unable to write text data, error 0x%08X...\n", error);
     return error;
   }
@@ -50,22 +57,22 @@ DWORD CTextPart::CreateStream(COutputStream& output) const {
 }
 
 void CTextPart::Dump() const {
-  TraceLog(u"    0x%04X type contains: %s", GetType(), m_text.c_str());
+  TraceLog(u"    0x%04X type contains: %s", GetType(), std::u16string(m_text.View()).c_str());
 }
 
 void CTextPart::SetText(std::u16string_view text) {
-  if (text == m_text) {
+  if (text == m_text.View()) {
     return;
   }
-  m_text.assign(text);
+  m_text.Assign(text);
   SetModified(true);
 }
 
 bool CTextPart::Truncate(std::size_t length) {
-  if (length >= m_text.size()) {
+  if (length >= m_text.GetSize()) {
     return false;
   }
-  m_text.resize(length);
+  m_text.Truncate(length);
   SetModified(true);
   return true;
 }

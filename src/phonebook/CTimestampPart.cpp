@@ -42,7 +42,7 @@ void CTimestampPart::GetColumnText(int column, std::u16string& text,
 }
 
 std::u16string CTimestampPart::GetValue() const {
-  return m_number == nullptr ? std::u16string() : m_number->GetText();
+  return m_number == nullptr ? std::u16string() : std::u16string(m_number->GetText());
 }
 
 DWORD CTimestampPart::GetStreamSize() const { return kPartHeaderSize + 4; }

@@ -11,12 +11,12 @@
 
 DWORD MergeNamesIntoLabel(CRawPhonebookItem& item, const CPhonebookParameters& parameters) {
   try {
-    const std::u16string& first = item.GetNameField(PBN_TYPE_FIRST_NAME);
-    const std::u16string& last = item.GetNameField(PBN_TYPE_LAST_NAME);
+    const std::u16string_view first = item.GetNameField(PBN_TYPE_FIRST_NAME);
+    const std::u16string_view last = item.GetNameField(PBN_TYPE_LAST_NAME);
     const bool firstFirst = parameters.HasFlag(PBPARAM_FIRSTNAME_FIRST);
-    const std::u16string& lead = firstFirst ? first : last;
-    const std::u16string& tail = firstFirst ? last : first;
-    std::u16string label = lead;
+    const std::u16string_view lead = firstFirst ? first : last;
+    const std::u16string_view tail = firstFirst ? last : first;
+    std::u16string label(lead);
     if (!lead.empty() && !tail.empty()) {
       label += u' ';
     }
@@ -30,7 +30,8 @@ DWORD MergeNamesIntoLabel(CRawPhonebookItem& item, const CPhonebookParameters& p
 
 DWORD SplitLabelIntoNames(CRawPhonebookItem& item, const CPhonebookParameters& parameters) {
   try {
-    const std::u16string label = item.GetLabel();
+    // A copy: the label's own text must not change under the views cut from it.
+    const std::u16string label(item.GetLabel());
     const std::size_t space = label.find(u' ');
     if (space == std::u16string::npos) {
       if (const DWORD code = item.SetNameField(PBN_TYPE_LAST_NAME, label); code != 0) {
@@ -59,8 +60,11 @@ DWORD CutNameFields(CRawPhonebookItem& item, const CPhonebookParameters& paramet
     return 0;
   }
   try {
-    // A copy: setting a field changes the item's list.
-    const std::vector<std::pair<WORD, std::u16string>> fields = item.GetNameFields();
+    // Copies: setting a field replaces the text the item's views show.
+    std::vector<std::pair<WORD, std::u16string>> fields;
+    for (const auto& [type, text] : item.GetNameFields()) {
+      fields.emplace_back(type, std::u16string(text));
+    }
     for (const auto& [type, text] : fields) {
       const WORD limit = parameters.GetTypeLimit(type);
       if (limit == 0) {

@@ -42,7 +42,7 @@ std::u16string SubText(const CRawItemPart* part, WORD type) {
   if (address == nullptr || address->FindPart(type) == nullptr) {
     return u"<none>";
   }
-  return address->FindPart(type)->GetText();
+  return std::u16string(address->FindPart(type)->GetText());
 }
 
 // 1990-05-17 12:34:56 UTC.

@@ -39,7 +39,7 @@ protected:
     std::vector<CClassStream*> streams;
     EXPECT_EQ(m_phonebook.GetSortedStreams(streams), 0u);
     for (CClassStream* stream : streams) {
-      labels.push_back(static_cast<CPhonebookItem*>(stream)->GetLabel());
+      labels.emplace_back(static_cast<CPhonebookItem*>(stream)->GetLabel());
     }
     return labels;
   }

@@ -303,10 +303,13 @@ TEST(CRawItemPartTest, TruncateCutsOnlyLongerTexts) {
 
 TEST(CRawItemPartTest, IdentifiersAreUniqueAcrossThreads) {
   const DWORD first = CRawItemPart::NextUniqueId();
-  CPhonebookItem item;  // its item part takes one
+  CPhonebookItem item;
   CRawItemPart* part = item.AddNumberPart(0x0101, u"", 0x81);
-  EXPECT_EQ(item.GetItemPart()->GetUniqueId(), first + 1);
-  EXPECT_EQ(part->GetUniqueId(), first + 2);
+  EXPECT_EQ(part->GetUniqueId(), first + 1);
+  // The item part is made when first asked for, and stays the same part.
+  CRawItemPart* itemPart = item.GetItemPart();
+  EXPECT_EQ(itemPart->GetUniqueId(), first + 2);
+  EXPECT_EQ(item.GetItemPart(), itemPart);
 
   constexpr int kThreads = 4;
   constexpr int kPerThread = 5000;

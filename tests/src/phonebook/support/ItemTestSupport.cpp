@@ -27,7 +27,7 @@ std::string Hex4(WORD v) {
   return text;
 }
 
-std::string Quoted(const std::u16string& text) { return "\"" + ToUtf8(text) + "\""; }
+std::string Quoted(std::u16string_view text) { return "\"" + ToUtf8(text) + "\""; }
 
 std::string DescribePart(const CRawPhonebookItem& item, const CRawItemPart& part) {
   std::string out = Hex4(part.GetType());
@@ -88,7 +88,7 @@ std::string DescribePart(const CRawPhonebookItem& item, const CRawItemPart& part
 
 }  // namespace
 
-std::string ToUtf8(const std::u16string& text) { return ::ToUtf8(text); }
+std::string ToUtf8(std::u16string_view text) { return ::ToUtf8(text); }
 
 Bytes LoadItemFixture(const std::string& name) {
   std::string folder;

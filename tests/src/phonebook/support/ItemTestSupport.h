@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win/WinTypes.h"
@@ -60,6 +61,6 @@ private:
   std::map<UINT, std::u16string> m_strings;
 };
 
-std::string ToUtf8(const std::u16string& text);
+std::string ToUtf8(std::u16string_view text);
 
 }  // namespace items_test

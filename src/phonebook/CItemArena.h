@@ -1,0 +1,98 @@
+// One block of memory that a decoded phonebook item and its parts share: the part objects,
+// the part texts, the label and the name fields of one entry are carved out of it one after
+// the other, so a decoded entry costs a handful of heap blocks instead of one per value.
+//
+// Part objects are carved from the front and texts from the back, so neither pays for the
+// other's alignment and a block sized with ObjectBytes and UnitBytes fits exactly.
+//
+// The block is reference counted. The item holds one reference for its label and name fields,
+// and every part placed in the block, or whose text lies in it, holds one of its own. A part
+// may therefore leave its item (type conversions hand parts to other items) and even outlive
+// it: the block goes only when the last holder lets it go. Nothing is ever freed inside the
+// block; what is carved out stays until the block goes.
+//
+// Carving is for the one thread that decodes the item; the references may be dropped from
+// any thread.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class CItemArena {
+public:
+  // A block with room for `capacity` bytes and one reference held by the caller; null when
+  // memory runs out, or the capacity is 0 or above 4 GiB.
+  [[nodiscard]] static CItemArena* Create(std::size_t capacity) noexcept;
+
+  CItemArena(const CItemArena&) = delete;
+  CItemArena& operator=(const CItemArena&) = delete;
+
+  // `size` bytes aligned for any part object (kAlignment), or null when the block has no room left (the
+  // caller then takes them from the heap).
+  [[nodiscard]] void* Allocate(std::size_t size) noexcept;
+  // Room for `units` UTF-16 code units, or null when the block has no room left.
+  [[nodiscard]] char16_t* AllocateUnits(std::size_t units) noexcept;
+
+  void AddRef() noexcept { m_references.fetch_add(1, std::memory_order_relaxed); }
+  // Frees the block when this was the last reference.
+  void Release() noexcept;
+
+  [[nodiscard]] std::size_t GetCapacity() const { return m_capacity; }
+  [[nodiscard]] std::size_t GetFree() const { return m_textStart - m_objectEnd; }
+
+  // What Allocate gives a part object of `size` bytes: the size rounded up to the alignment.
+  [[nodiscard]] static constexpr std::size_t ObjectBytes(std::size_t size) {
+    return (size + kAlignment - 1) & ~(kAlignment - 1);
+  }
+  // What AllocateUnits takes for `units` code units.
+  [[nodiscard]] static constexpr std::size_t UnitBytes(std::size_t units) { return units * sizeof(char16_t); }
+
+  // Enough for every part object (pointers and 64-bit values); asserted where parts are placed.
+  static constexpr std::size_t kAlignment = alignof(std::uint64_t);
+
+private:
+  explicit CItemArena(std::uint32_t capacity) : m_capacity(capacity), m_textStart(capacity) {}
+  ~CItemArena() = default;
+
+  // The header rounded up, so that the storage after it is aligned for any part.
+  [[nodiscard]] static constexpr std::size_t HeaderBytes() { return ObjectBytes(sizeof(CItemArena)); }
+  [[nodiscard]] std::byte* Storage() { return reinterpret_cast<std::byte*>(this) + HeaderBytes(); }
+
+  std::atomic<std::uint32_t> m_references{1};
+  std::uint32_t m_capacity;
+  // Objects take [0, m_objectEnd), texts [m_textStart, m_capacity).
+  std::uint32_t m_objectEnd = 0;
+  std::uint32_t m_textStart;
+};
+
+// Holds one reference to a block (or none); moving hands it over.
+class CItemArenaRef {
+public:
+  CItemArenaRef() = default;
+  // Takes over a reference the caller holds.
+  explicit CItemArenaRef(CItemArena* adopted) noexcept : m_arena(adopted) {}
+  ~CItemArenaRef() { Reset(); }
+  CItemArenaRef(const CItemArenaRef&) = delete;
+  CItemArenaRef& operator=(const CItemArenaRef&) = delete;
+  CItemArenaRef(CItemArenaRef&& other) noexcept : m_arena(other.m_arena) { other.m_arena = nullptr; }
+  CItemArenaRef& operator=(CItemArenaRef&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      m_arena = other.m_arena;
+      other.m_arena = nullptr;
+    }
+    return *this;
+  }
+
+  [[nodiscard]] CItemArena* Get() const { return m_arena; }
+  void Reset() noexcept {
+    if (m_arena != nullptr) {
+      m_arena->Release();
+      m_arena = nullptr;
+    }
+  }
+
+private:
+  CItemArena* m_arena = nullptr;
+};

@@ -1,0 +1,134 @@
+// The shared block of a decoded item: how it is carved, and that what lies in it stays valid
+// for as long as anything refers to it (parts handed to other items, copies, re-reads). The
+// lifetime cases only show a fault reliably under the address sanitizer
+// (-DVORSHELL_SANITIZE=ON), where a text read from a freed block stops the test.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "src/phonebook/CItemArena.h"
+#include "src/phonebook/CNumberPart.h"
+#include "src/phonebook/CPhonebookItem.h"
+#include "src/phonebook/CTimestampPart.h"
+#include "src/phonebook/PhonebookTypes.h"
+#include "tests/src/phonebook/support/ItemTestSupport.h"
+
+namespace {
+
+using namespace items_test;
+
+TEST(CItemArenaTest, ObjectsFromTheFrontTextsFromTheBackUntilTheyMeet) {
+  CItemArenaRef arena(CItemArena::Create(64));
+  ASSERT_NE(arena.Get(), nullptr);
+  void* first = arena.Get()->Allocate(20);  // takes 24: objects keep their alignment
+  char16_t* text = arena.Get()->AllocateUnits(5);  // exactly 10 bytes, at the back
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % CItemArena::kAlignment, 0u);
+  EXPECT_EQ(arena.Get()->GetFree(), 64u - 24u - 10u);
+  // 30 bytes are left: a 32-byte object no longer fits, 15 units still do, and then nothing.
+  EXPECT_EQ(arena.Get()->Allocate(32), nullptr);
+  EXPECT_NE(arena.Get()->Allocate(24), nullptr);
+  EXPECT_EQ(arena.Get()->AllocateUnits(4), nullptr);
+  EXPECT_NE(arena.Get()->AllocateUnits(3), nullptr);
+  EXPECT_EQ(arena.Get()->GetFree(), 0u);
+  EXPECT_EQ(arena.Get()->Allocate(1), nullptr);
+  EXPECT_EQ(arena.Get()->AllocateUnits(1), nullptr);
+}
+
+TEST(CItemArenaTest, SizesThatCannotBeCarvedAreRefused) {
+  EXPECT_EQ(CItemArena::Create(0), nullptr);
+  EXPECT_EQ(CItemArena::Create(~std::size_t{0}), nullptr);
+  CItemArenaRef arena(CItemArena::Create(16));
+  ASSERT_NE(arena.Get(), nullptr);
+  EXPECT_EQ(arena.Get()->Allocate(~std::size_t{0}), nullptr);
+  EXPECT_EQ(arena.Get()->AllocateUnits(~std::size_t{0} / 2), nullptr);
+  EXPECT_EQ(arena.Get()->GetFree(), 16u);
+}
+
+// A typical entry as the encoder writes it; decoded, its values lie in the item's block. (A
+// time binds to the number written before it, so read back it belongs to the home number.)
+Bytes SampleEntry() {
+  CPhonebookItem item;
+  item.SetIndex(7);
+  item.SetLabel(u"Jana Nováková");
+  EXPECT_EQ(item.SetNameField(PBN_TYPE_FIRST_NAME, u"Jana"), 0u);
+  EXPECT_EQ(item.SetNameField(PBN_TYPE_LAST_NAME, u"Nováková"), 0u);
+  CNumberPart* mobile = item.AddNumberPart(PBN_TYPE_MOBILE, u"+420 601 234 567", 0x91);
+  EXPECT_NE(item.AddNumberPart(PBN_TYPE_HOME, u"541 000 111", 0x81), nullptr);
+  EXPECT_EQ(item.AddText(PBN_TYPE_EMAIL, u"jana@example.com"), 0u);
+  EXPECT_NE(item.AddTimestampPart(PBN_TYPE_DATE, mobile, 1700000000u), nullptr);
+  return Encode(item);
+}
+
+constexpr const char* kSampleDescription =
+    "idx=7 label=\"Jana Nováková\" names{0201=\"Jana\" 0202=\"Nováková\"} "
+    "parts[0103 n91 \"+420601234567\" | 0102 n81 \"541000111\" | 0207 \"jana@example.com\" | "
+    "0301 t=1700000000 ->#1] sync= mode=1 extra=0";
+
+TEST(CItemArenaTest, ADecodedEntryReadsBackAndWritesTheSameBytes) {
+  const Bytes bytes = SampleEntry();
+  CPhonebookItem item;
+  ASSERT_EQ(DecodeInto(item, bytes).result, 0u);
+  EXPECT_EQ(Describe(item), kSampleDescription);
+  EXPECT_EQ(Encode(item), bytes);
+  EXPECT_EQ(item.GetStreamSize(), bytes.size());
+  EXPECT_FALSE(item.IsModified());
+}
+
+TEST(CItemArenaTest, PartsTakenFromADecodedItemOutliveIt) {
+  const Bytes bytes = SampleEntry();
+  CPhonebookItem target;
+  {
+    auto source = std::make_unique<CPhonebookItem>();
+    ASSERT_EQ(DecodeInto(*source, bytes).result, 0u);
+    std::unique_ptr<CRawItemPart> taken = source->TakePart(source->GetPart(0));
+    ASSERT_NE(taken, nullptr);
+    ASSERT_NE(target.AppendPart(std::move(taken)), nullptr);
+    ASSERT_NE(target.AppendPart(source->TakePart(source->GetPart(0))), nullptr);
+  }  // the source and everything it still held are gone
+  ASSERT_EQ(target.GetPartCount(), 2u);
+  EXPECT_EQ(static_cast<CNumberPart*>(target.GetPart(0))->GetText(), u"+420601234567");
+  EXPECT_EQ(static_cast<CNumberPart*>(target.GetPart(1))->GetText(), u"541000111");
+  EXPECT_EQ(target.GetPart(0)->GetOwner(), &target);
+  // Changing a text that lies in the old block makes a copy; the part next to it keeps its own.
+  static_cast<CNumberPart*>(target.GetPart(0))->SetText(u"+420777000111");
+  EXPECT_EQ(static_cast<CNumberPart*>(target.GetPart(0))->GetText(), u"+420777000111");
+  EXPECT_EQ(static_cast<CNumberPart*>(target.GetPart(1))->GetText(), u"541000111");
+  EXPECT_TRUE(target.GetPart(0)->IsModified());
+  EXPECT_FALSE(target.GetPart(1)->IsModified());
+}
+
+TEST(CItemArenaTest, CopiesAndReReadsKeepTheirTextsWhenTheOldBlockGoes) {
+  const Bytes bytes = SampleEntry();
+  CPhonebookItem copy;
+  {
+    CPhonebookItem source;
+    ASSERT_EQ(DecodeInto(source, bytes).result, 0u);
+    EXPECT_EQ(copy.CopyFrom(source, true), 0u);
+  }
+  EXPECT_EQ(Describe(copy), kSampleDescription);
+
+  // Decoding again without freeing first adds to what the item holds; the label and names of
+  // the first read stay readable although the item now works in a new block.
+  CPhonebookItem item;
+  ASSERT_EQ(DecodeInto(item, bytes).result, 0u);
+  const Bytes namesOnly = Concat({ItemHead(9, u""), Record(PBN_TYPE_MIDDLE_NAME, Utf16(u"Marie"))});
+  ASSERT_EQ(DecodeInto(item, namesOnly).result, 0u);
+  EXPECT_EQ(item.GetIndex(), 9u);
+  EXPECT_EQ(item.GetLabel(), u"");
+  EXPECT_EQ(item.GetNameField(PBN_TYPE_FIRST_NAME), u"Jana");
+  EXPECT_EQ(item.GetNameField(PBN_TYPE_LAST_NAME), u"Nováková");
+  EXPECT_EQ(item.GetNameField(PBN_TYPE_MIDDLE_NAME), u"Marie");
+  EXPECT_EQ(item.GetPartCount(), 4u);
+  EXPECT_EQ(static_cast<CNumberPart*>(item.GetPart(0))->GetText(), u"+420601234567");
+
+  // Freed and read again: exactly the entry.
+  EXPECT_EQ(item.FreeContent(), 0u);
+  ASSERT_EQ(DecodeInto(item, bytes).result, 0u);
+  EXPECT_EQ(Describe(item), kSampleDescription);
+}
+
+}  // namespace
