@@ -18,6 +18,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 class CItemArena {
 public:
@@ -39,6 +41,12 @@ public:
   void Release() noexcept;
 
   [[nodiscard]] std::size_t GetCapacity() const { return m_capacity; }
+  // Whether `place` lies in the block.
+  [[nodiscard]] bool Holds(const void* place) const {
+    const auto* byte = static_cast<const std::byte*>(place);
+    const std::byte* storage = reinterpret_cast<const std::byte*>(this) + HeaderBytes();
+    return byte >= storage && byte < storage + m_capacity;
+  }
   [[nodiscard]] std::size_t GetFree() const { return m_textStart - m_objectEnd; }
 
   // What Allocate gives a part object of `size` bytes: the size rounded up to the alignment.
@@ -91,6 +99,47 @@ public:
       m_arena->Release();
       m_arena = nullptr;
     }
+  }
+
+private:
+  CItemArena* m_arena = nullptr;
+};
+
+// A standard allocator that carves from a block while it has room and takes the heap beyond
+// that; memory from the block is never given back one by one. The block must outlive every
+// container using it: the item declares its block before the containers that allocate from it.
+template <typename T>
+class CItemArenaAllocator {
+public:
+  using value_type = T;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_copy_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+
+  CItemArenaAllocator() noexcept = default;
+  explicit CItemArenaAllocator(CItemArena* arena) noexcept : m_arena(arena) {}
+  template <typename U>
+  CItemArenaAllocator(const CItemArenaAllocator<U>& other) noexcept : m_arena(other.GetArena()) {}
+
+  [[nodiscard]] T* allocate(std::size_t count) {
+    static_assert(alignof(T) <= CItemArena::kAlignment);
+    if (m_arena != nullptr && count <= ~std::size_t{0} / sizeof(T)) {
+      if (void* place = m_arena->Allocate(count * sizeof(T)); place != nullptr) {
+        return static_cast<T*>(place);
+      }
+    }
+    return static_cast<T*>(::operator new(count * sizeof(T)));
+  }
+  void deallocate(T* place, std::size_t) noexcept {
+    if (m_arena == nullptr || !m_arena->Holds(place)) {
+      ::operator delete(place);
+    }
+  }
+
+  [[nodiscard]] CItemArena* GetArena() const { return m_arena; }
+  template <typename U>
+  bool operator==(const CItemArenaAllocator<U>& other) const noexcept {
+    return m_arena == other.GetArena();
   }
 
 private:

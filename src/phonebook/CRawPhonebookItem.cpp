@@ -29,7 +29,8 @@ DWORD CRawPhonebookItem::FreeContent() {
       result = error;
     }
   }
-  m_parts.clear();
+  // The list's memory may lie in the block, which goes below.
+  m_parts = PartList();
   m_label.Clear();
   for (CItemText& name : m_names) {
     name.Clear();

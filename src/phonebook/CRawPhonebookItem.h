@@ -56,7 +56,8 @@ inline constexpr DWORD kMaxLabelUnits = 10240;
 
 class CRawPhonebookItem : public CClassStream {
 public:
-  using PartList = std::vector<std::unique_ptr<CRawItemPart>>;
+  // Kept in the item's block when it was decoded: a vector whose allocator knows that block.
+  using PartList = std::vector<std::unique_ptr<CRawItemPart>, CItemArenaAllocator<std::unique_ptr<CRawItemPart>>>;
   // Ascending by type; never holds an empty text. The texts are valid until the item's name
   // fields change or the item goes.
   using NameFields = std::vector<std::pair<WORD, std::u16string_view>>;
@@ -203,9 +204,10 @@ private:
   // Code units in the item's block for a text of `units` decoded from `data`; null when the
   // item has no block or it has no room (the caller then makes a copy on the heap).
   [[nodiscard]] const char16_t* PlaceUnits(const BYTE* data, std::size_t units);
-  [[nodiscard]] RecordResult DecodeChunk(ByteCursor& input, WORD type, DWORD length,
+  // `record` holds the record's bytes (fewer when the stream ends inside it).
+  [[nodiscard]] RecordResult DecodeChunk(ByteCursor& record, WORD type, DWORD length,
                                          DecodeState& state);
-  [[nodiscard]] RecordResult DecodeRecord(ByteCursor& input, WORD type, DWORD length,
+  [[nodiscard]] RecordResult DecodeRecord(ByteCursor& record, WORD type, DWORD length,
                                           DecodeState& state);
   [[nodiscard]] RecordResult DecodeNumber(ByteCursor& input, WORD type, DWORD length,
                                           DecodeState& state, bool mark);

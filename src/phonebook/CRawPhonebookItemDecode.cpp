@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -247,6 +248,19 @@ DWORD CRawPhonebookItem::ProcessStream(CInputStream& input, CMemBuffer& buffer) 
 
 DWORD CRawPhonebookItem::Decode(CInputStream& input, CMemBuffer& buffer) {
   ClearFlags(STREAM_FLAG_DAMAGED | STREAM_FLAG_UNKNOWN);
+  // A stream held in memory is decoded where it lies (nothing decoded refers to it after),
+  // and then passed over whole, as reading it to its end would.
+  DWORD size = 0;
+  if (const BYTE* data = input.PeekInMemory(size); data != nullptr) {
+    ByteCursor cursor{data, data + size, 0};
+    DecodeState state;
+    const DWORD result = DecodeBytes(cursor, state);
+    DWORD skipped = size;
+    if (const DWORD error = input.Skip(skipped); error != 0 && result == 0) {
+      return error;
+    }
+    return result;
+  }
   const BufferRead whole = ReadIntoBuffer(input, buffer, kWholeStream, 0);
   if (whole.outOfMemory) {
     throw std::bad_alloc();
@@ -337,9 +351,12 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
     }
     const DWORD length = LoadU16LE(header);
 
+    // Every record is decoded from its own bytes, so a record whose value ends early, or one
+    // that is dropped half-way, leaves the next record where its length says.
+    ByteCursor bytes = input.Record(length);
     const RecordResult record = (type == PBN_TYPE_EXTRA_CHUNK || type == PBN_TYPE_EXTRA_LASTCHUNK)
-                                    ? DecodeChunk(input, type, length, state)
-                                    : DecodeRecord(input, type, length, state);
+                                    ? DecodeChunk(bytes, type, length, state)
+                                    : DecodeRecord(bytes, type, length, state);
     if (record.code != 0) {
       result = record.code;
     }
@@ -356,15 +373,10 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
 
 void CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const BYTE* pos, const BYTE* end) {
   const RecordCounts counts = CountRecords(pos, end);
-  // Grown one by one, the list would take several blocks and leave the allocator's free
-  // lists full of the ones it outgrew.
-  try {
-    if (counts.parts > m_parts.capacity() - m_parts.size()) {
-      m_parts.reserve(m_parts.size() + counts.parts);
-    }
-  } catch (const std::bad_alloc&) {
-    // Not fatal here: the part that finds no room reports it where it is added.
-  }
+  const std::size_t partCount = m_parts.size() + counts.parts;
+  // Without a block (no room for one) every value goes to the heap instead.
+  CItemArenaRef arena(CItemArena::Create(CItemArena::UnitBytes(labelUnits) + counts.arenaBytes +
+                                         CItemArena::ObjectBytes(partCount * sizeof(PartList::value_type))));
   // A decode into an item that still holds texts (one not freed first) replaces its block:
   // what lies in the old one is copied out before the item lets it go. Parts in it hold
   // references of their own.
@@ -374,8 +386,21 @@ void CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const BYTE* po
       name.MakeOwned();
     }
   }
-  // Without a block (no room for one) every value goes to the heap instead.
-  m_arena = CItemArenaRef(CItemArena::Create(CItemArena::UnitBytes(labelUnits) + counts.arenaBytes));
+  // The list moves into the new block at its final size: grown one by one it would take
+  // several blocks, and it must not stay in an old block that goes.
+  try {
+    PartList parts{PartList::allocator_type(arena.Get())};
+    parts.reserve(partCount);
+    std::move(m_parts.begin(), m_parts.end(), std::back_inserter(parts));
+    m_parts = std::move(parts);
+  } catch (const std::bad_alloc&) {
+    // Not fatal here: the part that finds no room reports it where it is added. The list
+    // then stays where it is, so the old block must stay too.
+    if (m_arena.Get() != nullptr && m_parts.get_allocator().GetArena() == m_arena.Get()) {
+      return;
+    }
+  }
+  m_arena = std::move(arena);
 }
 
 const char16_t* CRawPhonebookItem::PlaceUnits(const BYTE* data, std::size_t units) {
@@ -389,11 +414,11 @@ const char16_t* CRawPhonebookItem::PlaceUnits(const BYTE* data, std::size_t unit
   return placed;
 }
 
-CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeChunk(ByteCursor& input, WORD type,
+CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeChunk(ByteCursor& record, WORD type,
                                                                DWORD length, DecodeState& state) {
   const BYTE* chunk = nullptr;
   std::size_t got = 0;
-  if (const DWORD error = input.Take(length, chunk, got); error != 0) {
+  if (const DWORD error = record.Take(length, chunk, got); error != 0) {
     TraceLog("*: Cannot read stream from data source, error 0x%08X...\n", error);
     return {error, Flow::kStop};
   }
@@ -424,14 +449,11 @@ CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeChunk(ByteCursor& input
   return DecodeRecord(payload, realType, static_cast<DWORD>(joined.size() - kChunkLead), state);
 }
 
-CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeRecord(ByteCursor& input, WORD type,
+CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeRecord(ByteCursor& record, WORD type,
                                                                 DWORD length, DecodeState& state) {
   const bool mark = state.pendingMark;
   state.pendingMark = false;
 
-  // Every record is decoded from its own bytes, so a record whose value ends early, or one
-  // that is dropped half-way, leaves the next record where its length says.
-  ByteCursor record = input.Record(length);
   RecordResult result;
   switch (PbnFormat(type)) {
     case PBN_FORMAT_NUMBER:

@@ -29,3 +29,8 @@ DWORD CInputMemStream::Skip(DWORD& count) {
 DWORD CInputMemStream::GetRemaining() const {
   return static_cast<DWORD>(m_end - m_position);
 }
+
+const BYTE* CInputMemStream::PeekInMemory(DWORD& size) const {
+  size = static_cast<DWORD>(m_end - m_position);
+  return m_position;
+}

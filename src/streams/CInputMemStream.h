@@ -16,6 +16,7 @@ public:
   [[nodiscard]] DWORD Read(void* buffer, DWORD& count) override;
   [[nodiscard]] DWORD Skip(DWORD& count) override;
   [[nodiscard]] DWORD GetRemaining() const override;
+  [[nodiscard]] const BYTE* PeekInMemory(DWORD& size) const override;
 
 private:
   const BYTE* m_position = nullptr;

@@ -25,4 +25,11 @@ public:
   // use it to size buffers by what the input really holds instead of by a length field read
   // from that input, so a corrupt length cannot make them allocate gigabytes.
   [[nodiscard]] virtual DWORD GetRemaining() const { return kRemainingUnknown; }
+  // The bytes Read would deliver next, in place, when the stream holds them all in memory,
+  // with `size` set to their count; null (and 0) otherwise. A decoder can then work on them
+  // without a copy and Skip what it used. Valid until the stream is read, moved or closed.
+  [[nodiscard]] virtual const BYTE* PeekInMemory(DWORD& size) const {
+    size = 0;
+    return nullptr;
+  }
 };
