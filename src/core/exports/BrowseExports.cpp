@@ -3,12 +3,15 @@
 #include "src/core/exports/DialogEnd.h"
 #include "src/core/exports/ExportGuard.h"
 #include "src/core/exports/OwnerWindow.h"
+#include "platform/win/WinError.h"
+#include "src/browse/phonebook/CPhonebookBrowse.h"
 #include "vorshell/vorShell.h"
 
 namespace {
 
 DWORD RunPhonebookBrowseDialog(SHELLPHONEBOOKBROWSEINFO& info, HWND owner) {
-  return ReportMissingDialog("shellPhonebookBrowse", "phonebook browse");
+  CPhonebookBrowse dialog(info, owner);
+  return MapDialogEnd(dialog.DoModal(), 0, ERROR_VOR_GENERIC);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/ui/CApplicationScope.h"
+#include "src/browse/folders/CBrowsingDlg.h"
 #include "src/core/exports/DialogEnd.h"
 #include "src/core/exports/ExportGuard.h"
 #include "src/core/exports/NarrowText.h"
@@ -15,7 +16,15 @@ constexpr const char* kInvalidParameters = "*: Invalid parameters passed to shel
 constexpr const char* kOutOfMemory = "*: shellBrowseForFolderW() ran out of memory!!!\n";
 
 DWORD RunFolderDialog(SHELLBROWSEFOLDERINFOW& info, HWND owner) {
-  return ReportMissingDialog("shellBrowseForFolderW", "folder browse");
+  std::unique_ptr<CBrowsingDlg> dialog;
+  try {
+    dialog = std::make_unique<CBrowsingDlg>(info, owner);
+  } catch (const std::bad_alloc&) {
+    ErrorLog("*: Unable to create dialog object!!!\n");
+    throw;
+  }
+  const INT_PTR end = dialog->DoModal();
+  return MapDialogEnd(end, 0, ERROR_VOR_GENERIC);
 }
 
 // The dialog starts from the path in the buffer and ends by terminating it at its last unit:

@@ -1,20 +1,62 @@
 // vorshell browse: picks a folder or a file on the PC or on a phone.
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "platform/ui/CDialog.h"
+#include "platform/ui/Window.h"
+#include "platform/win/TextConv.h"
 #include "suite/host/CCommandLine.h"
+#include "suite/host/COpenedSource.h"
+#include "suite/host/DefaultSource.h"
 #include "suite/host/commands/CommandText.h"
 #include "suite/host/commands/HostCommands.h"
+#include "suite/vormina/SourceCache.h"
+#include "suite/vormina/VorFileSystem.h"
 
 namespace {
 constexpr DWORD kDefaultLength = 260;
+constexpr UINT kFolderBrowseTemplate = 4004;
+
+// The PC path under which the suite keeps a place on a phone: what the dialog shows for it.
+DWORD LocalPathOnPhone(DWORD sourceId, const std::string& devicePath, std::string& local) {
+  COpenedSource phone;
+  if (const DWORD code = phone.Open(sourceId); code != 0) {
+    return code;
+  }
+  WCHAR* text = nullptr;
+  if (const DWORD code = fsVOPath2Path(phone.Get(), FromUtf8(devicePath).c_str(), &text); code != 0) {
+    return code;
+  }
+  const std::unique_ptr<WCHAR, decltype(&std::free)> owned(text, &std::free);
+  local = ToUtf8(WStr(text));
+  return 0;
+}
+
+// "device path: \...  (source N)" when the chosen path is a place on a phone.
+void PrintDevicePath(CHostContext& context, const std::string& chosen) {
+  WCHAR buffer[520] = {};
+  HSOURCE source = 0;
+  if (fsPath2VOPathW(FromUtf8(chosen).c_str(), &source, buffer, 520, 0) != 0 || source == 0) {
+    return;
+  }
+  const CSource* object = vorGetSourceObject(source);
+  context.out << "device path: " << ToUtf8(WStr(buffer));
+  if (object != nullptr) {
+    context.out << " (source " << object->GetNumber() << ")";
+  }
+  context.out << "\n";
+  (void)vorCloseSource(source);
+}
 }  // namespace
 
 int RunBrowseCommand(CHostContext& context, int argc, char** argv) {
   const CHostCommand& command = *FindCommand("browse");
   CCommandLine line;
   std::string error;
-  if (!line.Parse(argc, argv, {"path", "length"},
-                  {"pc", "phones", "files", "confirm-overwrite", "rename", "no-busy", "no-delete", "narrow"}, &error)) {
+  if (!line.Parse(argc, argv, {"path", "length", "source", "device-path"},
+                  {"pc", "phones", "files", "confirm-overwrite", "rename", "no-busy", "no-delete", "narrow", "accept"},
+                  &error)) {
     return UsageError(context, command, error);
   }
   if (!line.Words().empty()) {
@@ -46,9 +88,41 @@ int RunBrowseCommand(CHostContext& context, int argc, char** argv) {
   if ((flags & (SHELLBFF_PCSHELL | SHELLBFF_PHONES)) == 0) {
     flags |= SHELLBFF_PCSHELL | SHELLBFF_PHONES;
   }
-  const std::string path = line.Value("path").value_or("");
+  if (line.Has("path") && line.Has("device-path")) {
+    return UsageError(context, command, "give --path or --device-path, not both");
+  }
+  DWORD sourceId = 0;
+  if (!line.Number("source", 0, sourceId, &error)) {
+    return UsageError(context, command, error);
+  }
+  std::string path = line.Value("path").value_or("");
 
   return WithStartedModule(context, [&] {
+    if (const auto devicePath = line.Value("device-path")) {
+      const DWORD id = line.Has("source") ? sourceId : FirstSourceWithCapability(CAPABILITY_FILESYSTEM);
+      if (id == 0) {
+        context.err << "vorshell browse: no phone with a file system; give --source\n";
+        PrintResult(context, ERROR_FILE_NOT_FOUND);
+        return ERROR_FILE_NOT_FOUND;
+      }
+      if (const DWORD code = LocalPathOnPhone(id, *devicePath, path); code != 0) {
+        context.err << "vorshell browse: " << *devicePath << " on source " << id << ": " << DescribeResult(code) << "\n";
+        PrintResult(context, code);
+        return code;
+      }
+    }
+    // Without a person at the screen: OK as soon as the dialog is up, with the starting path.
+    // OK is pressed before the dialog's loop starts, so an OK that ends the dialog ends it
+    // there. When OK is refused (the replace question answered no) the dialog would wait for a
+    // person that is not there, so Cancel follows; after an accepted OK it finds no window.
+    if (line.Has("accept")) {
+      SetDialogAutomationHook([](HWND dialog, UINT templateId) {
+        if (templateId == kFolderBrowseTemplate) {
+          SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+          PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
+      });
+    }
     DWORD result = 0;
     std::string chosen;
     if (line.Has("narrow")) {
@@ -64,9 +138,13 @@ int RunBrowseCommand(CHostContext& context, int argc, char** argv) {
       result = context.module.BrowseForFolderW(&info);
       chosen = FromBuffer(buffer.data(), buffer.size());
     }
+    if (line.Has("accept")) {
+      SetDialogAutomationHook({});
+    }
     PrintResult(context, result);
     if (result == 0) {
       context.out << "path: " << chosen << "\n";
+      PrintDevicePath(context, chosen);
     }
     return result;
   });

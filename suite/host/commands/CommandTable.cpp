@@ -18,11 +18,12 @@ const CHostCommand kCommands[] = {
      "opens a phone's file (with --source) or a PC file in its application", &RunOpenCommand, true},
     {"install", "FILE [--source ID] [--values V1,V2,V3,V4] [--narrow]", "installs an application file onto a phone",
      &RunInstallCommand, true},
-    {"contacts", "[--source ID] [--single] [--emails] [--notes] [--numbers] [--pick TEXT ...] [--length N]",
+    {"contacts", "[--source ID] [--single] [--emails] [--notes] [--numbers] [--pick TEXT ...] [--length N] "
+     "[--take N] [--answer ok|cancel]",
      "picks numbers, e-mail addresses or notes from the phonebooks", &RunContactsCommand, true},
     {"browse",
-     "[--path PATH] [--pc] [--phones] [--files] [--confirm-overwrite] [--rename] [--no-busy] [--no-delete] "
-     "[--length N] [--narrow]",
+     "[--path PATH | --device-path PATH [--source ID]] [--pc] [--phones] [--files] [--confirm-overwrite] "
+     "[--rename] [--no-busy] [--no-delete] [--length N] [--narrow] [--accept]",
      "picks a folder or file on the PC or a phone", &RunBrowseCommand, true},
     {"image", "COMMAND ...", "the phone-image tool (vorshell image help)", &RunImageToolCommand, false},
 };

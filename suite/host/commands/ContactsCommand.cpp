@@ -1,6 +1,11 @@
 // vorshell contacts: picks numbers, e-mail addresses or notes from the phonebooks.
+#include <QElapsedTimer>
+#include <QTimer>
 #include <vector>
 
+#include "platform/ui/CDialog.h"
+#include "platform/ui/CListCtrl.h"
+#include "platform/ui/Window.h"
 #include "platform/win/TextConv.h"
 #include "suite/host/CCommandLine.h"
 #include "suite/host/commands/HostCommands.h"
@@ -8,6 +13,48 @@
 namespace {
 
 constexpr DWORD kDefaultLength = 4096;
+constexpr UINT kBrowseTemplateId = 169;
+constexpr int kListId = 1013;
+constexpr WORD kAddButtonId = 1027;
+constexpr int kPollMs = 50;
+constexpr qint64 kLoadWaitMs = 10000;
+
+// Answers the browse dialog for a scripted run (and without a display, where nobody else
+// can): once its list shows rows (or after 10 s) the first `take` rows are added to the
+// result, then `button` ends the dialog.
+void AnswerBrowseDialog(int button, DWORD take) {
+  SetDialogAutomationHook([button, take](HWND dialog, UINT templateId) {
+    if (templateId != kBrowseTemplateId) {
+      return;
+    }
+    auto* timer = new QTimer;
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(timer, &QObject::destroyed, [waited] { delete waited; });
+    QObject::connect(timer, &QTimer::timeout, [dialog, button, take, timer, waited] {
+      if (!IsWindow(dialog)) {
+        timer->deleteLater();
+        return;
+      }
+      CListCtrl list(GetDlgItem(dialog, kListId));
+      const int rows = list.GetItemCount();
+      if (take > 0 && rows == 0 && waited->elapsed() < kLoadWaitMs) {
+        return;
+      }
+      timer->stop();
+      timer->deleteLater();
+      if (take > 0 && rows > 0) {
+        list.SetItemState(-1, 0, LVIS_SELECTED);
+        for (int row = 0; row < rows && static_cast<DWORD>(row) < take; ++row) {
+          list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+        }
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kAddButtonId, BN_CLICKED), 0);
+      }
+      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(button), BN_CLICKED), 0);
+    });
+    timer->start(kPollMs);
+  });
+}
 
 // Texts each ended by a 0, the list ended by an empty text.
 bool FillList(const std::vector<std::string>& texts, std::vector<WCHAR>& buffer) {
@@ -45,7 +92,8 @@ int RunContactsCommand(CHostContext& context, int argc, char** argv) {
   const CHostCommand& command = *FindCommand("contacts");
   CCommandLine line;
   std::string error;
-  if (!line.Parse(argc, argv, {"source", "pick", "length"}, {"single", "emails", "notes", "numbers"}, &error)) {
+  if (!line.Parse(argc, argv, {"source", "pick", "length", "answer", "take"}, {"single", "emails", "notes", "numbers"},
+                  &error)) {
     return UsageError(context, command, error);
   }
   if (!line.Words().empty()) {
@@ -55,6 +103,22 @@ int RunContactsCommand(CHostContext& context, int argc, char** argv) {
   DWORD length = kDefaultLength;
   if (!line.Number("source", 0, source, &error) || !line.Number("length", kDefaultLength, length, &error)) {
     return UsageError(context, command, error);
+  }
+  DWORD take = 0;
+  if (!line.Number("take", 0, take, &error)) {
+    return UsageError(context, command, error);
+  }
+  int answer = 0;
+  if (const std::optional<std::string> value = line.Value("answer")) {
+    if (*value == "ok") {
+      answer = IDOK;
+    } else if (*value == "cancel") {
+      answer = IDCANCEL;
+    } else {
+      return UsageError(context, command, "--answer takes ok or cancel");
+    }
+  } else if (take > 0) {
+    answer = IDOK;
   }
   if (length < 2 || length > 1u << 20) {
     return UsageError(context, command, "--length must lie between 2 and 1048576 characters");
@@ -85,7 +149,11 @@ int RunContactsCommand(CHostContext& context, int argc, char** argv) {
     info.pBuffer = buffer.data();
     info.cchBuffer = length;
     info.dwSourceId = source;
+    if (answer != 0) {
+      AnswerBrowseDialog(answer, take);
+    }
     const DWORD result = context.module.PhonebookBrowseW(&info);
+    SetDialogAutomationHook({});
     PrintResult(context, result);
     if (result == 0) {
       for (const std::string& text : ReadList(buffer)) {

@@ -1,0 +1,408 @@
+// The phonebook browse dialog over private copies of the sample phone images, on the
+// offscreen platform. Each test runs the dialog modally and drives it from one step that
+// runs inside the dialog once its first load and refresh have finished.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/CApplicationScope.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Window.h"
+#include "src/browse/phonebook/CPhonebookBrowse.h"
+#include "src/core/ModuleResources.h"
+#include "src/device/SourceKind.h"
+#include "src/phonebook/CPhonebookVorData.h"
+#include "src/phonebook/PhonebookTypes.h"
+#include "src/phonebook/WildcardMatch.h"
+#include "suite/resources/Resources.h"
+#include "suite/vormina/VorIds.h"
+#include "tests/src/core/PrivateFolders.h"
+#include "tests/src/device/LogCapture.h"
+#include "tests/src/device/PhoneImageFixture.h"
+
+namespace {
+
+constexpr UINT WM_TEST_STEP = WM_APP + 0x77;
+
+// The dialog with a test step: it runs after the start's load (the posted load message comes
+// first) and after the refresh that followed it; then the dialog is cancelled unless the step
+// ended it.
+class CDrivenBrowse final : public CPhonebookBrowse {
+public:
+  using CPhonebookBrowse::CPhonebookBrowse;
+
+  std::function<void(CDrivenBrowse&)> m_step;
+  bool m_stepRan = false;
+
+  HWND Window() const { return GetSafeHwnd(); }
+  HWND Item(UINT id) const { return GetDlgItem(static_cast<int>(id)); }
+
+  void Search(const std::u16string& text) {
+    SetWindowTextW(Item(kSearchComboId), text.c_str());
+    SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(kSearchComboId, CBN_EDITCHANGE), 0);
+    EXPECT_EQ(WaitForRefresh(), 0u);
+  }
+  LRESULT Notify(NMHDR& header) {
+    header.hwndFrom = GetList().GetSafeHwnd();
+    header.idFrom = kListId;
+    return SendMessageW(Window(), WM_NOTIFY, kListId, reinterpret_cast<LPARAM>(&header));
+  }
+  void ClickHeader(int column) {
+    NMHEADERW header;
+    header.hdr.code = HDN_ITEMCLICKW;
+    header.iItem = column;
+    Notify(header.hdr);
+  }
+
+protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != WM_TEST_STEP) {
+      return CPhonebookBrowse::WindowProc(message, wParam, lParam);
+    }
+    EXPECT_EQ(WaitForRefresh(), 0u);
+    m_stepRan = true;
+    if (auto step = std::move(m_step)) {
+      step(*this);
+    }
+    PostMessageW(Window(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return 0;
+  }
+};
+
+class PhonebookBrowseDialog : public PhoneImageFixture {
+protected:
+  static void SetUpTestSuite() { UsePrivateFolders(); }
+
+  void SetUp() override {
+    PhoneImageFixture::SetUp();
+    ASSERT_TRUE(m_application.IsReady());
+    (void)thePhbkData.Read();
+    SetDialogAutomationHook([](HWND dialog, UINT) { PostMessageW(dialog, WM_TEST_STEP, 0, 0); });
+    SetMessageBoxHook([this](HWND, const std::u16string& text, const std::u16string&, UINT) {
+      ++m_boxes;
+      return IDOK;
+    });
+    m_buffer.assign(260, 0);
+  }
+  void TearDown() override {
+    SetDialogAutomationHook({});
+    SetMessageBoxHook({});
+    (void)thePhbkData.Free();
+    PhoneImageFixture::TearDown();
+  }
+
+  // Runs the dialog with the flags and source; returns its end.
+  INT_PTR Run(DWORD flags, DWORD sourceId, std::function<void(CDrivenBrowse&)> step) {
+    m_info = SHELLPHONEBOOKBROWSEINFO{};
+    m_info.cbSize = sizeof m_info;
+    m_info.dwFlags = flags;
+    m_info.pBuffer = m_buffer.data();
+    m_info.cchBuffer = static_cast<DWORD>(m_buffer.size());
+    m_info.dwSourceId = sourceId;
+    CDrivenBrowse dialog(m_info, 0);
+    dialog.m_step = std::move(step);
+    const INT_PTR end = dialog.DoModal();
+    EXPECT_TRUE(dialog.m_stepRan);
+    return end;
+  }
+
+  std::vector<std::u16string> BufferTexts() const {
+    std::vector<std::u16string> texts;
+    std::size_t at = 0;
+    while (at < m_buffer.size() && m_buffer[at] != 0) {
+      const std::u16string text(m_buffer.data() + at);
+      texts.push_back(text);
+      at += text.size() + 1;
+    }
+    return texts;
+  }
+
+  // A copy of the demo phone whose phone and SIM have lost their phonebook classes (and got
+  // ids of their own), so loading either fails with 11004.
+  void AddPhoneWithoutPhonebooks() {
+    const std::filesystem::path copy = m_folder / "broken-phone.vorphone";
+    std::filesystem::copy_file(m_folder / "demo-phone.vorphone", copy);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db,
+                                "DELETE FROM streams WHERE class >> 16 = 256;"
+                                "DELETE FROM params WHERE class >> 16 = 256;"
+                                "DELETE FROM classes WHERE class >> 16 = 256;"
+                                "UPDATE sources SET uid_value = uid_value + 7000, label = label || ' (broken)';",
+                                nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error != nullptr ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+
+  DWORD FindPhoneWithPhonebook() {
+    return FindSource([](CVorDataSource& source) {
+      return HasCapability(source, CAPABILITY_PHONEBOOK) && GetSourceKind(source) == SOURCE_KIND_PHONE;
+    });
+  }
+
+  CApplicationScope m_application;
+  std::atomic<int> m_boxes{0};
+  std::vector<WCHAR> m_buffer;
+  SHELLPHONEBOOKBROWSEINFO m_info{};
+  LogCapture m_log;
+};
+
+bool AnyNameMatches(const CRawItemPart& row, const std::u16string& pattern) {
+  const CRawPhonebookItem* item = row.GetOwner();
+  return item != nullptr &&
+         (WildcardMatch(pattern, item->GetLabel()) || WildcardMatch(pattern, item->GetNameField(PBN_TYPE_FIRST_NAME)) ||
+          WildcardMatch(pattern, item->GetNameField(PBN_TYPE_LAST_NAME)));
+}
+
+}  // namespace
+
+TEST_F(PhonebookBrowseDialog, LoadsEverySourceAndListsOnlyTheChosenTypes) {
+  int numberRows = 0;
+  Run(SHELLPB_NUMBERS, 0, [&](CDrivenBrowse& dialog) {
+    EXPECT_FALSE(IsWindowEnabled(dialog.Item(CPhonebookBrowse::kThisSourceRadioId)));
+    EXPECT_EQ(IsDlgButtonChecked(dialog.Window(), CPhonebookBrowse::kAllSourcesRadioId), BST_CHECKED);
+    // 200 phone entries and 50 SIM entries; the backup is a stored backup and stays out.
+    EXPECT_GE(dialog.GetPhonebook().GetStreamCount(), 250u);
+    numberRows = dialog.GetList().GetRowCount();
+    EXPECT_EQ(dialog.GetList().GetItemCount(), numberRows);
+    for (int row = 0; row < numberRows; ++row) {
+      EXPECT_EQ(dialog.GetList().GetRowPart(row)->GetFormat(), PBN_FORMAT_NUMBER) << row;
+    }
+    // Columns: name and value (the dialog's parameters drop the position column).
+    EXPECT_EQ(dialog.GetList().GetColumnCount(), 2);
+  });
+  EXPECT_GT(numberRows, 250);
+  EXPECT_EQ(m_boxes.load(), 0);
+
+  Run(SHELLPB_EMAILS, 0, [&](CDrivenBrowse& dialog) {
+    const int rows = dialog.GetList().GetRowCount();
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, numberRows);
+    for (int row = 0; row < rows; ++row) {
+      const WORD type = dialog.GetList().GetRowPart(row)->GetType();
+      EXPECT_TRUE(type == PBN_TYPE_EMAIL || type == PBN_TYPE_HOME_EMAIL || type == PBN_TYPE_WORK_EMAIL ||
+                  type == PBN_TYPE_PREF_EMAIL)
+          << std::hex << type;
+    }
+  });
+}
+
+TEST_F(PhonebookBrowseDialog, TwoFailingSourcesShowOneMessageBoxAndTheOthersStillLoad) {
+  AddPhoneWithoutPhonebooks();
+  Run(SHELLPB_NUMBERS, 0, [&](CDrivenBrowse& dialog) {
+    EXPECT_EQ(m_boxes.load(), 1);
+    EXPECT_GE(dialog.GetPhonebook().GetStreamCount(), 250u);
+    EXPECT_GT(dialog.GetList().GetRowCount(), 250);
+
+    // Every load asks again, once.
+    SendMessageW(dialog.Window(), WM_COMMAND, MAKEWPARAM(CPhonebookBrowse::kAllSourcesRadioId, BN_CLICKED), 0);
+    EXPECT_EQ(m_boxes.load(), 2);
+  });
+}
+
+TEST_F(PhonebookBrowseDialog, OneSourceOnlyWhenTheBlockNamesIt) {
+  const DWORD phone = FindPhoneWithPhonebook();
+  ASSERT_NE(phone, 0u);
+  Run(SHELLPB_NUMBERS, phone, [&](CDrivenBrowse& dialog) {
+    EXPECT_TRUE(IsWindowEnabled(dialog.Item(CPhonebookBrowse::kThisSourceRadioId)));
+    EXPECT_EQ(IsDlgButtonChecked(dialog.Window(), CPhonebookBrowse::kThisSourceRadioId), BST_CHECKED);
+    const std::size_t phoneOnly = dialog.GetPhonebook().GetStreamCount();
+    EXPECT_GE(phoneOnly, 200u);
+    EXPECT_LT(phoneOnly, 250u);
+    SendMessageW(dialog.Window(), WM_COMMAND, MAKEWPARAM(CPhonebookBrowse::kAllSourcesRadioId, BN_CLICKED), 0);
+    EXPECT_GT(dialog.GetPhonebook().GetStreamCount(), phoneOnly) << "the old content is freed before a load";
+  });
+}
+
+TEST_F(PhonebookBrowseDialog, SinglePickDoubleClickEndsWithOneValue) {
+  std::u16string picked;
+  const INT_PTR end = Run(SHELLPB_SINGLEPICK | SHELLPB_NUMBERS, 0, [&](CDrivenBrowse& dialog) {
+    EXPECT_FALSE(IsWindowVisible(dialog.Item(CPhonebookBrowse::kResultEditId)));
+    EXPECT_FALSE(IsWindowVisible(dialog.Item(CPhonebookBrowse::kAddButtonId)));
+    CPhonebookList& list = dialog.GetList();
+    ASSERT_GT(list.GetRowCount(), 3);
+    list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_TRUE(IsWindowEnabled(dialog.Item(IDOK)));
+    const CRawItemPart* part = list.GetRowPart(3);
+    const std::u16string label(part->GetOwner()->GetLabel());
+    picked = label.empty() ? part->GetValue() : label + u" (" + part->GetValue() + u")";
+    NMITEMACTIVATE click;
+    click.hdr.code = NM_DBLCLK;
+    click.iItem = 3;
+    dialog.Notify(click.hdr);
+  });
+  EXPECT_EQ(end, IDOK);
+  EXPECT_EQ(BufferTexts(), std::vector<std::u16string>{picked});
+}
+
+TEST_F(PhonebookBrowseDialog, PlainSearchTextsAreFoundAnywhereInTheNames) {
+  Run(SHELLPB_NUMBERS, 0, [&](CDrivenBrowse& dialog) {
+    const int all = dialog.GetList().GetRowCount();
+    struct Row {
+      std::u16string typed;
+      std::u16string pattern;
+    };
+    const Row rows[] = {{u"LAH", u"*lah*"}, {u"ová", u"*ová*"}, {u"Š*", u"Š*"}, {u"?ukáč", u"?ukáč"}};
+    for (const Row& row : rows) {
+      dialog.Search(row.typed);
+      const int found = dialog.GetList().GetRowCount();
+      EXPECT_GT(found, 0) << std::string(row.pattern.begin(), row.pattern.end());
+      EXPECT_LT(found, all);
+      for (int at = 0; at < found; ++at) {
+        EXPECT_TRUE(AnyNameMatches(*dialog.GetList().GetRowPart(at), row.pattern)) << at;
+      }
+    }
+    dialog.Search(u"no such name anywhere");
+    EXPECT_EQ(dialog.GetList().GetRowCount(), 0);
+    dialog.Search(u"");
+    EXPECT_EQ(dialog.GetList().GetRowCount(), all);
+  });
+}
+
+TEST_F(PhonebookBrowseDialog, TheTitleFollowsTheFlags) {
+  const std::u16string emails = vorLoadString(GetModuleResourceHandle(), CPhonebookBrowse::kTitleEmails);
+  const std::u16string notes = vorLoadString(GetModuleResourceHandle(), CPhonebookBrowse::kTitleNotes);
+  const std::u16string plain = vorFindDialogTemplate(GetModuleResourceHandle(), CPhonebookBrowse::kTemplateId)->caption;
+  ASSERT_FALSE(emails.empty());
+  ASSERT_FALSE(notes.empty());
+  struct Row {
+    DWORD flags;
+    std::u16string title;
+  };
+  const Row rows[] = {{0x02, emails}, {0x04, notes}, {0x06, notes}, {0x42, plain}, {0x44, plain}, {0x40, plain}};
+  for (const Row& row : rows) {
+    std::u16string title;
+    Run(row.flags, 0, [&](CDrivenBrowse& dialog) { title = GetWindowTextString(dialog.Window()); });
+    EXPECT_EQ(title, row.title) << "flags 0x" << std::hex << row.flags;
+  }
+}
+
+TEST_F(PhonebookBrowseDialog, SelectAllAndInvertSelection) {
+  Run(SHELLPB_NUMBERS, 0, [&](CDrivenBrowse& dialog) {
+    CPhonebookList& list = dialog.GetList();
+    const int rows = list.GetRowCount();
+    ASSERT_GT(rows, 5);
+    list.OnKeyDown('A', true);
+    EXPECT_EQ(static_cast<int>(list.GetSelectedCount()), rows);
+    EXPECT_TRUE(IsWindowEnabled(dialog.Item(CPhonebookBrowse::kAddButtonId)));
+
+    list.SetItemState(-1, 0, LVIS_SELECTED);
+    list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    list.SetItemState(4, LVIS_SELECTED, LVIS_SELECTED);
+    NMLVKEYDOWN key;
+    key.hdr.code = LVN_KEYDOWN;
+    key.wVKey = VK_MULTIPLY;
+    LRESULT ignored = 0;
+    (void)list.OnChildNotify(WM_NOTIFY, CPhonebookBrowse::kListId, reinterpret_cast<LPARAM>(&key), &ignored);
+    const std::vector<int> selected = list.GetSelectedRows();
+    EXPECT_EQ(static_cast<int>(selected.size()), rows - 2);
+    EXPECT_EQ(list.GetItemState(1, LVIS_SELECTED), 0u);
+    EXPECT_EQ(list.GetItemState(4, LVIS_SELECTED), 0u);
+    EXPECT_NE(list.GetItemState(0, LVIS_SELECTED), 0u);
+
+    // The A key without Ctrl does nothing.
+    list.OnKeyDown('A', false);
+    EXPECT_EQ(static_cast<int>(list.GetSelectedCount()), rows - 2);
+  });
+}
+
+TEST_F(PhonebookBrowseDialog, AddedSelectionsGoIntoTheResultAndOkSplitsThem) {
+  m_buffer.assign(64, 0);
+  const std::u16string start = u"first";
+  std::copy(start.begin(), start.end(), m_buffer.begin());
+  std::u16string second;
+  const INT_PTR end = Run(SHELLPB_NUMBERS, 0, [&](CDrivenBrowse& dialog) {
+    EXPECT_EQ(GetWindowTextString(dialog.Item(CPhonebookBrowse::kResultEditId)), u"first");
+    EXPECT_TRUE(IsWindowEnabled(dialog.Item(IDOK)));
+    CPhonebookList& list = dialog.GetList();
+    const CRawItemPart* part = list.GetRowPart(0);
+    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    SendMessageW(dialog.Window(), WM_COMMAND, MAKEWPARAM(CPhonebookBrowse::kAddButtonId, BN_CLICKED), 0);
+    second = std::u16string(part->GetOwner()->GetLabel()) + u" (" + part->GetValue() + u")";
+    EXPECT_EQ(GetWindowTextString(dialog.Item(CPhonebookBrowse::kResultEditId)), u"first;" + second);
+    SendMessageW(dialog.Window(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(end, IDOK);
+  EXPECT_EQ(BufferTexts(), (std::vector<std::u16string>{u"first", second}));
+}
+
+TEST_F(PhonebookBrowseDialog, HeaderClicksSortAndMoveTheSortIcon) {
+  Run(SHELLPB_NUMBERS, 0, [&](CDrivenBrowse& dialog) {
+    CPhonebookList& list = dialog.GetList();
+    // Name is column 0 and value column 1; the name key ascending shows the up icon (1).
+    EXPECT_EQ(list.GetColumnImage(0), 1);
+    EXPECT_EQ(list.GetColumnImage(1), -1);
+    const auto firstAndLastNames = [&list] {
+      return std::make_pair(FoldForMatch(list.GetRowPart(0)->GetOwner()->GetDisplayName()),
+                            FoldForMatch(list.GetRowPart(list.GetRowCount() - 1)->GetOwner()->GetDisplayName()));
+    };
+    auto [first, last] = firstAndLastNames();
+    EXPECT_LE(first, last);
+
+    list.SetItemState(5, LVIS_SELECTED, LVIS_SELECTED);
+    const DWORD kept = list.RowData(5);
+    dialog.ClickHeader(0);
+    EXPECT_FALSE(list.GetFilter().GetSortFlag());
+    EXPECT_EQ(list.GetColumnImage(0), 0);
+    std::tie(first, last) = firstAndLastNames();
+    EXPECT_GE(first, last);
+    ASSERT_EQ(list.GetSelectedCount(), 1u);
+    EXPECT_EQ(list.RowData(list.GetSelectedRows()[0]), kept) << "the selection follows its part";
+
+    dialog.ClickHeader(0);
+    EXPECT_TRUE(list.GetFilter().GetSortFlag());
+    EXPECT_EQ(list.GetColumnImage(0), 1);
+
+    dialog.ClickHeader(1);
+    EXPECT_EQ(list.GetFilter().GetSortKey(), PBSORT_VALUE);
+    EXPECT_EQ(list.GetColumnImage(0), -1);
+    EXPECT_EQ(list.GetColumnImage(1), 1);
+  });
+}
+
+TEST_F(PhonebookBrowseDialog, ACancelledRefreshKeepsTheRowsAndIsNotLogged) {
+  Run(SHELLPB_NUMBERS, 0, [&](CDrivenBrowse& dialog) {
+    CPhonebookList& list = dialog.GetList();
+    const std::vector<CRawItemPart*> before = *list.GetRows();
+    ASSERT_FALSE(before.empty());
+    list.GetFilter().SetSearchText(u"*no such name*");
+    const std::atomic<bool> cancelled{true};
+    m_log.Clear();
+    EXPECT_EQ(list.Refresh(&cancelled), VOR_E_CANCELLED);
+    EXPECT_EQ(*list.GetRows(), before);
+    EXPECT_EQ(list.GetItemCount(), static_cast<int>(before.size()));
+    EXPECT_FALSE(m_log.Contains("Phonebook filtering failed"));
+  });
+}
+
+TEST_F(PhonebookBrowseDialog, TypeAheadAnswersFromTheList) {
+  Run(SHELLPB_NUMBERS, 0, [&](CDrivenBrowse& dialog) {
+    CPhonebookList& list = dialog.GetList();
+    const CRawItemPart* part = list.GetRowPart(list.GetRowCount() / 2);
+    const std::u16string label(part->GetOwner()->GetLabel());
+    ASSERT_GE(label.size(), 2u);
+    std::u16string typed = label.substr(0, 2);
+    for (char16_t& c : typed) c = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    NMLVFINDITEMW find;
+    find.hdr.code = LVN_ODFINDITEMW;
+    find.iStart = 0;
+    find.lvfi.flags = LVFI_STRING | LVFI_PARTIAL;
+    find.lvfi.psz = typed.c_str();
+    LRESULT row = -2;
+    EXPECT_TRUE(list.OnChildNotify(WM_NOTIFY, CPhonebookBrowse::kListId, reinterpret_cast<LPARAM>(&find), &row));
+    ASSERT_GE(row, 0);
+    EXPECT_LE(row, list.GetRowCount() / 2);
+    EXPECT_TRUE(WildcardMatch(typed + u"*", list.GetRowPart(static_cast<int>(row))->GetOwner()->GetLabel()));
+
+    find.lvfi.flags = LVFI_STRING;
+    EXPECT_TRUE(list.OnChildNotify(WM_NOTIFY, CPhonebookBrowse::kListId, reinterpret_cast<LPARAM>(&find), &row));
+    EXPECT_EQ(row, -1) << "only partial requests are answered";
+  });
+}
