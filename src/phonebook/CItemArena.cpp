@@ -16,24 +16,6 @@ CItemArena* CItemArena::Create(std::size_t capacity) noexcept {
   return ::new (block) CItemArena(static_cast<std::uint32_t>(capacity));
 }
 
-void* CItemArena::Allocate(std::size_t size) noexcept {
-  const std::size_t bytes = ObjectBytes(size);
-  if (bytes < size || bytes > GetFree()) {
-    return nullptr;
-  }
-  std::byte* place = Storage() + m_objectEnd;
-  m_objectEnd += static_cast<std::uint32_t>(bytes);
-  return place;
-}
-
-char16_t* CItemArena::AllocateUnits(std::size_t units) noexcept {
-  if (units > GetFree() / sizeof(char16_t)) {
-    return nullptr;
-  }
-  m_textStart -= static_cast<std::uint32_t>(units * sizeof(char16_t));
-  return reinterpret_cast<char16_t*>(Storage() + m_textStart);
-}
-
 void CItemArena::Release() noexcept {
   if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     this->~CItemArena();

@@ -32,9 +32,23 @@ public:
 
   // `size` bytes aligned for any part object (kAlignment), or null when the block has no room left (the
   // caller then takes them from the heap).
-  [[nodiscard]] void* Allocate(std::size_t size) noexcept;
+  [[nodiscard]] void* Allocate(std::size_t size) noexcept {
+    const std::size_t bytes = ObjectBytes(size);
+    if (bytes < size || bytes > GetFree()) {
+      return nullptr;
+    }
+    std::byte* place = Storage() + m_objectEnd;
+    m_objectEnd += static_cast<std::uint32_t>(bytes);
+    return place;
+  }
   // Room for `units` UTF-16 code units, or null when the block has no room left.
-  [[nodiscard]] char16_t* AllocateUnits(std::size_t units) noexcept;
+  [[nodiscard]] char16_t* AllocateUnits(std::size_t units) noexcept {
+    if (units > GetFree() / sizeof(char16_t)) {
+      return nullptr;
+    }
+    m_textStart -= static_cast<std::uint32_t>(units * sizeof(char16_t));
+    return reinterpret_cast<char16_t*>(Storage() + m_textStart);
+  }
 
   void AddRef() noexcept { m_references.fetch_add(1, std::memory_order_relaxed); }
   // Frees the block when this was the last reference.

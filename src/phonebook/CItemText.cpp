@@ -26,7 +26,7 @@ CItemText& CItemText::operator=(CItemText&& other) noexcept {
 }
 
 void CItemText::Assign(std::u16string_view text) {
-  if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+  if (text.size() > kMaxSize) {
     throw std::bad_alloc();
   }
   char16_t* copy = nullptr;
@@ -40,28 +40,10 @@ void CItemText::Assign(std::u16string_view text) {
   m_owned = copy != nullptr;
 }
 
-void CItemText::Borrow(const char16_t* data, std::size_t size) noexcept {
-  Clear();
-  if (size == 0) {
-    return;
-  }
-  m_data = data;
-  m_size = static_cast<std::uint32_t>(std::min<std::size_t>(size, std::numeric_limits<std::uint32_t>::max()));
-}
-
 void CItemText::MakeOwned() {
   if (IsBorrowed()) {
     Assign(View());
   }
-}
-
-void CItemText::Clear() noexcept {
-  if (m_owned) {
-    delete[] m_data;
-  }
-  m_data = nullptr;
-  m_size = 0;
-  m_owned = false;
 }
 
 void CItemText::Truncate(std::size_t length) noexcept {

@@ -4,6 +4,7 @@
 // borrowed text is never written through.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,15 +27,30 @@ public:
   // Makes a copy of `text`. May throw std::bad_alloc; the old text then stays.
   void Assign(std::u16string_view text);
   // Refers to `size` units at `data` that someone else keeps alive for as long as this text.
-  void Borrow(const char16_t* data, std::size_t size) noexcept;
+  void Borrow(const char16_t* data, std::size_t size) noexcept {
+    Clear();
+    if (size != 0) {
+      m_data = data;
+      m_size = static_cast<std::uint32_t>(std::min<std::size_t>(size, kMaxSize));
+    }
+  }
   // Turns a borrowed text into a copy of its own (before the block it lies in may go). May
   // throw std::bad_alloc; the text then stays borrowed.
   void MakeOwned();
-  void Clear() noexcept;
+  void Clear() noexcept {
+    if (m_owned) {
+      delete[] m_data;
+    }
+    m_data = nullptr;
+    m_size = 0;
+    m_owned = false;
+  }
   // Cuts the text to `length` units; nothing happens when it is not longer.
   void Truncate(std::size_t length) noexcept;
 
 private:
+  static constexpr std::size_t kMaxSize = 0xFFFFFFFFu;
+
   const char16_t* m_data = nullptr;
   std::uint32_t m_size = 0;
   bool m_owned = false;

@@ -34,18 +34,6 @@ void CRawItemPart::operator delete(CRawItemPart* part, std::destroying_delete_t)
   }
 }
 
-bool CRawItemPart::HoldArena(CItemArena& arena) noexcept {
-  if (m_arena == &arena) {
-    return true;
-  }
-  if (m_arena != nullptr) {
-    return false;
-  }
-  arena.AddRef();
-  m_arena = &arena;
-  return true;
-}
-
 DWORD CRawItemPart::Free() { return 0; }
 
 bool CRawItemPart::GetBaseColumnText(int column, std::u16string& text) const {

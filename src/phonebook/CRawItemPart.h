@@ -121,7 +121,17 @@ public:
 protected:
   // Keeps `arena` alive for as long as the part lives, so the part may refer to memory in it
   // (a text). A part holds one block at most: false, and nothing held, when it holds another.
-  bool HoldArena(CItemArena& arena) noexcept;
+  bool HoldArena(CItemArena& arena) noexcept {
+    if (m_arena == &arena) {
+      return true;
+    }
+    if (m_arena != nullptr) {
+      return false;
+    }
+    arena.AddRef();
+    m_arena = &arena;
+    return true;
+  }
 
   // Writes the record header: the type and GetStreamSize() - 4 as the 16-bit length. A record
   // whose data do not fit 16 bits is refused with 635 before anything is written, because a

@@ -57,8 +57,14 @@ std::u16string UnitsOf(const BYTE* data, std::size_t bytes) {
 
 // Keeps a number's dialable characters in place (see CNumberPart::Normalize); the count kept.
 std::size_t KeepDialable(char16_t* number, std::size_t units) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < units; ++i) {
+  // Stored numbers are nearly always digits with a leading plus already: the run of those is
+  // only passed over, and what follows the first other character is rewritten.
+  std::size_t i = 0;
+  while (i < units && (static_cast<char16_t>(number[i] - u'0') <= 9 || number[i] == u'+')) {
+    ++i;
+  }
+  std::size_t kept = i;
+  for (; i < units; ++i) {
     const char16_t unit = number[i];
     if ((unit >= u'0' && unit <= u'9') || unit == u'+' || unit == u'*' || unit == u'#' ||
         unit == u'p' || unit == u'w') {

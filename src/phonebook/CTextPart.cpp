@@ -9,13 +9,7 @@ DWORD CTextPart::Free() {
   return 0;
 }
 
-bool CTextPart::BorrowText(CItemArena& arena, const char16_t* units, std::size_t size) noexcept {
-  if (!HoldArena(arena)) {
-    return false;
-  }
-  m_text.Borrow(units, size);
-  return true;
-}
+
 
 void CTextPart::GetColumnText(int column, std::u16string& text,
                               const IStringResources& strings) const {

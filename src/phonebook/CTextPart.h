@@ -36,7 +36,13 @@ public:
   // For the decoder: takes `size` units at `units` in `arena` as the text, without a copy,
   // and keeps the block alive. False (nothing changed) when the part already holds another
   // block; the caller then sets a copy.
-  bool BorrowText(CItemArena& arena, const char16_t* units, std::size_t size) noexcept;
+  bool BorrowText(CItemArena& arena, const char16_t* units, std::size_t size) noexcept {
+    if (!HoldArena(arena)) {
+      return false;
+    }
+    m_text.Borrow(units, size);
+    return true;
+  }
   // For the decoder: sets a copy of `text` as the decoded value, which is no change, so the
   // part is not marked modified. May throw std::bad_alloc.
   void SetDecodedText(std::u16string_view text) { m_text.Assign(text); }
