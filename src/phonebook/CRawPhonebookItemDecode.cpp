@@ -146,9 +146,15 @@ RecordCounts CountRecords(const BYTE* pos, const BYTE* end) {
         ++counts.parts;
         counts.arenaBytes += PartBytes(sizeof(CFileTimePart));
         break;
+      // The objects of the rarer kinds are counted too, so that one of them met early does
+      // not take the room of the numbers after it; what they hold stays on the heap.
       case PBN_FORMAT_ADDRESS:
+        ++counts.parts;
+        counts.arenaBytes += PartBytes(sizeof(CAddressPart));
+        break;
       case PBN_FORMAT_PICTURE:
         ++counts.parts;
+        counts.arenaBytes += PartBytes(sizeof(CPicturePart));
         break;
       case PBN_FORMAT_UNKNOWN:
         if (type != PBN_TYPE_SYNCUNIQUEID) {
@@ -156,6 +162,11 @@ RecordCounts CountRecords(const BYTE* pos, const BYTE* end) {
         }
         break;
       case PBN_FORMAT_EXTRA:
+        if (type == PBN_TYPE_EXTRA_ACCOUNT) {
+          counts.arenaBytes += PartBytes(sizeof(CAccountPart));
+        } else if (type == PBN_TYPE_EXTRA_LASTCHUNK) {
+          counts.arenaBytes += PartBytes(sizeof(CPicturePart));
+        }
         if (type == PBN_TYPE_EXTRA_MASTERID || type == PBN_TYPE_EXTRA_ACCOUNT ||
             type == PBN_TYPE_EXTRA_LASTCHUNK) {
           ++counts.parts;
