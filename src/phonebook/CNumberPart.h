@@ -11,6 +11,10 @@ public:
   CNumberPart(CRawPhonebookItem* owner, WORD type) : CTextPart(owner, type) {
     m_kindByte = kDefaultNumberType;
   }
+  // Without a text yet (the decoder gives it one).
+  CNumberPart(CRawPhonebookItem* owner, WORD type, BYTE numberType) : CTextPart(owner, type) {
+    m_kindByte = numberType;
+  }
   // May throw std::bad_alloc.
   CNumberPart(CRawPhonebookItem* owner, WORD type, std::u16string_view text, BYTE numberType)
       : CTextPart(owner, type, text) {

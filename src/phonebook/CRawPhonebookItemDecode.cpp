@@ -55,16 +55,11 @@ std::u16string UnitsOf(const BYTE* data, std::size_t bytes) {
   return text;
 }
 
-// Keeps a number's dialable characters in place (see CNumberPart::Normalize); the count kept.
-std::size_t KeepDialable(char16_t* number, std::size_t units) {
-  // Stored numbers are nearly always digits with a leading plus already: the run of those is
-  // only passed over, and what follows the first other character is rewritten.
-  std::size_t i = 0;
-  while (i < units && (static_cast<char16_t>(number[i] - u'0') <= 9 || number[i] == u'+')) {
-    ++i;
-  }
-  std::size_t kept = i;
-  for (; i < units; ++i) {
+// Keeps a number's dialable characters in place (see CNumberPart::Normalize), from `from`
+// on; the count kept.
+std::size_t KeepDialable(char16_t* number, std::size_t units, std::size_t from = 0) {
+  std::size_t kept = from;
+  for (std::size_t i = from; i < units; ++i) {
     const char16_t unit = number[i];
     if ((unit >= u'0' && unit <= u'9') || unit == u'+' || unit == u'*' || unit == u'#' ||
         unit == u'p' || unit == u'w') {
@@ -78,6 +73,26 @@ std::size_t KeepDialable(char16_t* number, std::size_t units) {
   return kept;
 }
 
+// Decodes a number's `units` code units from `data` into `out` and keeps its dialable
+// characters; the count kept. Stored numbers are nearly always digits with a leading plus
+// already: those are copied in the same pass that tests them, and only what follows the first
+// other character is rewritten.
+std::size_t DecodeDialable(char16_t* out, const BYTE* data, std::size_t units) {
+  std::size_t i = 0;
+  for (; i < units; ++i) {
+    const auto unit = static_cast<char16_t>(LoadU16LE(data + 2 * i));
+    out[i] = unit;
+    if (static_cast<char16_t>(unit - u'0') > 9 && unit != u'+') {
+      break;
+    }
+  }
+  if (i == units) {
+    return units;
+  }
+  DecodeUnits(out + i, data + 2 * i, units - i);
+  return KeepDialable(out, units, i);
+}
+
 // Gives `part` the text of `bytes` bytes at `data` (only the dialable characters for a
 // number): in the item's block when it has room, else as a heap copy. May throw
 // std::bad_alloc.
@@ -88,8 +103,12 @@ void SetDecodedText(CItemArena* arena, CTextPart& part, const BYTE* data, std::s
   }
   if (arena != nullptr) {
     if (char16_t* placed = arena->AllocateUnits(units); placed != nullptr) {
-      DecodeUnits(placed, data, units);
-      const std::size_t kept = dialable ? KeepDialable(placed, units) : units;
+      std::size_t kept = units;
+      if (dialable) {
+        kept = DecodeDialable(placed, data, units);
+      } else {
+        DecodeUnits(placed, data, units);
+      }
       if (part.BorrowText(*arena, placed, kept)) {
         return;
       }
@@ -566,7 +585,7 @@ CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeNumber(ByteCursor& inpu
   CNumberPart* part = nullptr;
   try {
     std::unique_ptr<CNumberPart> number =
-        CRawItemPart::Make<CNumberPart>(m_arena.Get(), this, type, std::u16string_view(), numberType[0]);
+        CRawItemPart::Make<CNumberPart>(m_arena.Get(), this, type, numberType[0]);
     SetDecodedText(m_arena.Get(), *number, text, got, true);
     part = static_cast<CNumberPart*>(Append(std::move(number)));
   } catch (const std::bad_alloc&) {
