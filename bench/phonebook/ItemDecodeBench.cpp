@@ -7,6 +7,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -226,6 +227,53 @@ void BM_MemcpyWhole(benchmark::State& state) {
   SetRates(state, streams);
 }
 BENCHMARK(BM_MemcpyWhole)->Unit(benchmark::kMillisecond);
+
+// Both side by side in every iteration, so that the machine's load at the time weighs on both
+// alike: "slowdown" is how many times longer decoding into new items takes than the memcpy
+// of the same bytes (the target is 20 at most).
+void BM_DecodeAgainstMemcpy(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const Streams& streams = Generated();
+  std::string target(streams.bytes.size(), '\0');
+  CMemBuffer buffer;
+  std::vector<std::unique_ptr<CPhonebookItem>> items;
+  items.reserve(kItems);
+  double memcpySeconds = 0;
+  double decodeSeconds = 0;
+  const auto copyAll = [&] {
+    for (int n = 0; n < kItems; ++n) {
+      const std::size_t begin = streams.offsets[n];
+      std::memcpy(target.data() + begin, streams.bytes.data() + begin, streams.offsets[n + 1] - begin);
+    }
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  };
+  for (auto _ : state) {
+    // Clearing the items left the caches cold: one copy first, so that the timed copy and the
+    // decode both start from the bytes in the cache, as in the other runs.
+    copyAll();
+    const auto start = Clock::now();
+    copyAll();
+    const auto copied = Clock::now();
+    for (int n = 0; n < kItems; ++n) {
+      const std::size_t begin = streams.offsets[n];
+      CInputMemStream input(streams.bytes.data() + begin, static_cast<DWORD>(streams.offsets[n + 1] - begin));
+      auto item = std::make_unique<CPhonebookItem>(static_cast<DWORD>(n));
+      if (item->ProcessStream(input, buffer) != 0) {
+        state.SkipWithError("decode failed");
+        return;
+      }
+      items.push_back(std::move(item));
+    }
+    const auto decoded = Clock::now();
+    memcpySeconds += std::chrono::duration<double>(copied - start).count();
+    decodeSeconds += std::chrono::duration<double>(decoded - copied).count();
+    state.SetIterationTime(std::chrono::duration<double>(decoded - start).count());
+    items.clear();
+  }
+  state.counters["slowdown"] = decodeSeconds / memcpySeconds;
+}
+BENCHMARK(BM_DecodeAgainstMemcpy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Heap held by the decoded items against their stream bytes: the usable size of every live
 // block plus the allocator's 8-byte header per block.

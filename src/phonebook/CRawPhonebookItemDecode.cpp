@@ -6,6 +6,7 @@
 // meets the failure exactly where a field-by-field read would have, with the same result.
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -73,24 +74,36 @@ std::size_t KeepDialable(char16_t* number, std::size_t units, std::size_t from =
   return kept;
 }
 
+// Whether all four code units in `lanes` are decimal digits: each lane must lie in 0x30 to 0x3F,
+// and adding 6 must not carry it into 0x40 (0x3A to 0x3F would). No lane can carry into the
+// next one.
+constexpr bool AreFourDigits(std::uint64_t lanes) {
+  return (lanes & 0xFFF0FFF0FFF0FFF0ull) == 0x0030003000300030ull &&
+         ((lanes + 0x0006000600060006ull) & 0x0040004000400040ull) == 0;
+}
+static_assert(AreFourDigits(0x0039003000350031ull) && !AreFourDigits(0x0039003A00350031ull) &&
+              !AreFourDigits(0x0039002F00350031ull) && !AreFourDigits(0x0139003000350031ull));
+
 // Decodes a number's `units` code units from `data` into `out` and keeps its dialable
-// characters; the count kept. Stored numbers are nearly always digits with a leading plus
-// already: those are copied in the same pass that tests them, and only what follows the first
-// other character is rewritten.
+// characters; the count kept. Stored numbers are nearly always a leading plus and digits:
+// those are only tested, four at a time, and what follows the first other character is
+// rewritten.
 std::size_t DecodeDialable(char16_t* out, const BYTE* data, std::size_t units) {
-  std::size_t i = 0;
-  for (; i < units; ++i) {
-    const auto unit = static_cast<char16_t>(LoadU16LE(data + 2 * i));
-    out[i] = unit;
-    if (static_cast<char16_t>(unit - u'0') > 9 && unit != u'+') {
-      break;
+  DecodeUnits(out, data, units);
+  std::size_t i = (units != 0 && out[0] == u'+') ? 1 : 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 4 <= units; i += 4) {
+      std::uint64_t lanes;
+      std::memcpy(&lanes, out + i, sizeof(lanes));
+      if (!AreFourDigits(lanes)) {
+        break;
+      }
     }
   }
-  if (i == units) {
-    return units;
+  while (i < units && static_cast<char16_t>(out[i] - u'0') <= 9) {
+    ++i;
   }
-  DecodeUnits(out + i, data + 2 * i, units - i);
-  return KeepDialable(out, units, i);
+  return i == units ? units : KeepDialable(out, units, i);
 }
 
 // Gives `part` the text of `bytes` bytes at `data` (only the dialable characters for a

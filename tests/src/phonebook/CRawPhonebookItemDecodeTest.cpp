@@ -104,6 +104,17 @@ INSTANTIATE_TEST_SUITE_P(
                    Expect("0101 n81 \"4\" | " + kTailText)},
         DecodeCase{"NumberIsNormalised", Concat({kHead, Record(0x0101, Concat({{0x81}, Utf16(u"+1 (P)-W#*x9")}))}),
                    0, 0, Expect("0101 n81 \"+1pw#*9\"")},
+        // Long numbers are tested several units at a time: what stops such a run at any place
+        // of it must still be rewritten, and a unit that only looks like a digit in its low
+        // byte is no digit.
+        DecodeCase{"LongNumberOfDigitsOnly", Concat({kHead, Record(0x0101, Concat({{0x91}, Utf16(u"+4206012345678")}))}),
+                   0, 0, Expect("0101 n91 \"+4206012345678\"")},
+        DecodeCase{"NumberRewrittenAfterEightDigits",
+                   Concat({kHead, Record(0x0101, Concat({{0x81}, Utf16(u"12345678 9:0P")}))}), 0, 0,
+                   Expect("0101 n81 \"1234567890p\"")},
+        DecodeCase{"NumberWithAUnitWhoseLowByteIsADigit",
+                   Concat({kHead, Record(0x0101, Concat({{0x81}, Utf16(u"12\u01333456")}))}), 0, 0,
+                   Expect("0101 n81 \"123456\"")},
         // Texts and name fields.
         DecodeCase{"Text", Concat({kHead, Record(0x0207, Utf16(u"a@b"))}), 0, 0, Expect("0207 \"a@b\"")},
         DecodeCase{"TextOddLengthKeepsWholeUnits", Concat({kHead, Record(0x0209, Concat({Utf16(u"ab"), {0x63}})), kTail}),
