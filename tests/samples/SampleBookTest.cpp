@@ -179,6 +179,11 @@ TEST(SampleBook, FaultyLinesAreNamedWithTheirLine) {
       {"contact X\npicture a.png 32 0xFFFFF 0x000000\n", "t:2: colours are written 0xRRGGBB"},
       {"empty now\n", "t:1: empty takes no words"},
       {"contact X\nempty\nmobile 1\n", "t:3: an empty position holds no \"mobile\""},
+      // A phone ends a text at its first 0: found by the sample-book fuzzer.
+      {std::string("contact \"A\0\"\n", 13), "t:1: a text holds a 0 character"},
+      {std::string("contact X\nnote a\0b\n", 19), "t:2: a text holds a 0 character"},
+      {std::string("contact X\nmobile \"1\0 2\"\n", 24), "t:2: a text holds a 0 character"},
+      {std::string("contact X\naddress street \"8 16\0\0\" city Leeds\n", 45), "t:2: a text holds a 0 character"},
   };
   for (const Case& c : cases) {
     std::vector<SSampleEntry> entries;

@@ -230,6 +230,10 @@ private:
     if (!FromUtf8Strict(word, text)) {
       return Fail("\"" + word + "\" is not UTF-8");
     }
+    // The phone ends a text at its first 0, so the entry would come back shorter than written.
+    if (text.find(u'\0') != std::u16string::npos) {
+      return Fail("a text holds a 0 character, where a phone ends the text");
+    }
     return true;
   }
 

@@ -17,7 +17,8 @@
 // Words are separated by blanks; a word in double quotes may hold blanks ("" inside quotes is
 // one quote); a '#' where a word would start begins a comment (inside a word, as in a web
 // address, it is a plain character). Indentation means nothing: a field line
-// belongs to the entry above it. Texts are UTF-8 and become UTF-16.
+// belongs to the entry above it. Texts are UTF-8 and become UTF-16; a 0 character is refused,
+// since a phone ends a text there.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 #include "platform/ui/CDialog.h"
 #include "platform/ui/Window.h"
 #include "platform/win/TextConv.h"
+#include "platform/win/WinError.h"
 #include "suite/host/CCommandLine.h"
 #include "suite/host/COpenedSource.h"
 #include "suite/host/DefaultSource.h"
@@ -96,6 +97,10 @@ int RunBrowseCommand(CHostContext& context, int argc, char** argv) {
     return UsageError(context, command, error);
   }
   std::string path = line.Value("path").value_or("");
+  std::string narrowPath;
+  if (line.Has("narrow") && !ToNarrow("--path", path, narrowPath, &error)) {
+    return UsageError(context, command, error);
+  }
 
   return WithStartedModule(context, [&] {
     if (const auto devicePath = line.Value("device-path")) {
@@ -109,6 +114,12 @@ int RunBrowseCommand(CHostContext& context, int argc, char** argv) {
         context.err << "vorshell browse: " << *devicePath << " on source " << id << ": " << DescribeResult(code) << "\n";
         PrintResult(context, code);
         return code;
+      }
+      // Where the phone keeps its files is known only now that the module runs.
+      if (line.Has("narrow") && !ToNarrow("the path on the phone", path, narrowPath, &error)) {
+        context.err << "vorshell browse: " << error << "\n";
+        PrintResult(context, ERROR_NO_UNICODE_TRANSLATION);
+        return ERROR_NO_UNICODE_TRANSLATION;
       }
     }
     // Without a person at the screen: OK as soon as the dialog is up, with the starting path.
@@ -127,10 +138,10 @@ int RunBrowseCommand(CHostContext& context, int argc, char** argv) {
     std::string chosen;
     if (line.Has("narrow")) {
       std::vector<char> buffer(length, 0);
-      CopyToBuffer(path, buffer.data(), buffer.size());
+      CopyNarrowToBuffer(narrowPath, buffer.data(), buffer.size());
       SHELLBROWSEFOLDERINFOA info{sizeof info, flags, 0, context.mainWindow, 0, buffer.data(), length};
       result = context.module.BrowseForFolderA(&info);
-      chosen = FromBuffer(buffer.data(), buffer.size());
+      chosen = NarrowFromBuffer(buffer.data(), buffer.size());
     } else {
       std::vector<WCHAR> buffer(length, 0);
       CopyToBuffer(path, buffer.data(), buffer.size());

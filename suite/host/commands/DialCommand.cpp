@@ -26,6 +26,12 @@ int RunDialCommand(CHostContext& context, int argc, char** argv) {
   }
   const std::string name = line.Value("name").value_or("");
   const std::string number = line.Value("number").value_or("");
+  std::string narrowName;
+  std::string narrowNumber;
+  if (line.Has("narrow") &&
+      (!ToNarrow("--name", name, narrowName, &error) || !ToNarrow("--number", number, narrowNumber, &error))) {
+    return UsageError(context, command, error);
+  }
 
   return WithStartedModule(context, [&] {
     DWORD result = 0;
@@ -37,11 +43,11 @@ int RunDialCommand(CHostContext& context, int argc, char** argv) {
       info.dwFlags = flags;
       info.dwSourceId = source;
       info.hwndOwner = context.mainWindow;
-      CopyToBuffer(name, info.szName, SHELLDIAL_TEXT_LENGTH);
-      CopyToBuffer(number, info.szNumber, SHELLDIAL_TEXT_LENGTH);
+      CopyNarrowToBuffer(narrowName, info.szName, SHELLDIAL_TEXT_LENGTH);
+      CopyNarrowToBuffer(narrowNumber, info.szNumber, SHELLDIAL_TEXT_LENGTH);
       result = context.module.DialA(&info);
-      nameBack = FromBuffer(info.szName, SHELLDIAL_TEXT_LENGTH);
-      numberBack = FromBuffer(info.szNumber, SHELLDIAL_TEXT_LENGTH);
+      nameBack = NarrowFromBuffer(info.szName, SHELLDIAL_TEXT_LENGTH);
+      numberBack = NarrowFromBuffer(info.szNumber, SHELLDIAL_TEXT_LENGTH);
     } else {
       SHELLDIALINFOW info{};
       info.cbSize = sizeof info;

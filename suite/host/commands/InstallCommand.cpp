@@ -5,6 +5,7 @@
 #include "suite/host/CCommandLine.h"
 #include "suite/host/COpenedSource.h"
 #include "suite/host/DefaultSource.h"
+#include "suite/host/commands/CommandText.h"
 #include "suite/host/commands/HostCommands.h"
 #include "suite/vormina/SourceCache.h"
 #include "suite/vormina/VorminaApi.h"
@@ -49,6 +50,10 @@ int RunInstallCommand(CHostContext& context, int argc, char** argv) {
     return UsageError(context, command, "--values needs four numbers separated by commas");
   }
   const std::string file = line.Words().front();
+  std::string narrowFile;
+  if (line.Has("narrow") && !ToNarrow("FILE", file, narrowFile, &error)) {
+    return UsageError(context, command, error);
+  }
 
   return WithStartedModule(context, [&] {
     const DWORD id = line.Has("source") ? sourceId : FirstSourceWithCapability(CAPABILITY_FILESYSTEM);
@@ -65,7 +70,7 @@ int RunInstallCommand(CHostContext& context, int argc, char** argv) {
     }
     DWORD result = 0;
     if (line.Has("narrow")) {
-      SHELLINSTALLINFOA info{file.c_str(), values[0], values[1], values[2], values[3]};
+      SHELLINSTALLINFOA info{narrowFile.c_str(), values[0], values[1], values[2], values[3]};
       result = context.module.InstallAppA(target.Get(), &info, context.mainWindow);
     } else {
       const std::u16string path = FromUtf8(file);

@@ -5,6 +5,7 @@
 #include "platform/win/TextConv.h"
 #include "suite/host/CCommandLine.h"
 #include "suite/host/COpenedSource.h"
+#include "suite/host/commands/CommandText.h"
 #include "suite/host/commands/HostCommands.h"
 #include "suite/vormina/VorminaApi.h"
 
@@ -48,6 +49,16 @@ int RunOpenCommand(CHostContext& context, int argc, char** argv) {
   const std::string verb = line.Value("verb").value_or("open");
   const std::optional<std::string> parameters = line.Value("parameters");
   const std::optional<std::string> directory = line.Value("directory");
+  std::string narrowVerb;
+  std::string narrowFile;
+  std::string narrowParameters;
+  std::string narrowDirectory;
+  if (line.Has("narrow") &&
+      (!ToNarrow("--verb", verb, narrowVerb, &error) || !ToNarrow("FILE", file, narrowFile, &error) ||
+       !ToNarrow("--parameters", parameters.value_or(""), narrowParameters, &error) ||
+       !ToNarrow("--directory", directory.value_or(""), narrowDirectory, &error))) {
+    return UsageError(context, command, error);
+  }
 
   return WithStartedModule(context, [&] {
     COpenedSource source;
@@ -60,9 +71,9 @@ int RunOpenCommand(CHostContext& context, int argc, char** argv) {
     }
     DWORD result = 0;
     if (line.Has("narrow")) {
-      result = context.module.ExecuteA(source.Get(), context.mainWindow, verb.c_str(), file.c_str(),
-                                       parameters ? parameters->c_str() : nullptr,
-                                       directory ? directory->c_str() : nullptr);
+      result = context.module.ExecuteA(source.Get(), context.mainWindow, narrowVerb.c_str(), narrowFile.c_str(),
+                                       parameters ? narrowParameters.c_str() : nullptr,
+                                       directory ? narrowDirectory.c_str() : nullptr);
     } else {
       const std::u16string wideVerb = FromUtf8(verb);
       const std::u16string wideFile = FromUtf8(file);

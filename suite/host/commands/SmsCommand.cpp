@@ -4,6 +4,7 @@
 #include "platform/win/TextConv.h"
 #include "suite/host/CCommandLine.h"
 #include "suite/host/DefaultSource.h"
+#include "suite/host/commands/CommandText.h"
 #include "suite/host/commands/HostCommands.h"
 #include "suite/vormina/VorIds.h"
 
@@ -79,6 +80,22 @@ int RunSmsCommand(CHostContext& context, int argc, char** argv) {
     flags |= SHELLSMS_CONCATENATE;
   }
   const std::optional<std::string> serviceCentre = line.Value("service-centre");
+  // The narrow texts are made before the module starts, so a text the locale cannot hold
+  // stops the command before anything is sent.
+  std::vector<std::string> narrowNumbers;
+  std::vector<std::string> narrowText(1);
+  std::vector<std::string> narrowCentre(1);
+  if (line.Has("narrow")) {
+    for (const std::string& number : numbers) {
+      if (!ToNarrow("--to", number, narrowNumbers.emplace_back(), &error)) {
+        return UsageError(context, command, error);
+      }
+    }
+    if (!ToNarrow("--text", *text, narrowText.front(), &error) ||
+        !ToNarrow("--service-centre", serviceCentre.value_or(""), narrowCentre.front(), &error)) {
+      return UsageError(context, command, error);
+    }
+  }
 
   return WithStartedModule(context, [&] {
     // Without --source the text goes through the first phone that can send messages.
@@ -97,9 +114,7 @@ int RunSmsCommand(CHostContext& context, int argc, char** argv) {
     if (line.Has("narrow")) {
       SHELLSMSINFOA scalars{};
       fill(scalars);
-      const std::vector<std::string> narrowText{*text};
-      const std::vector<std::string> narrowCentre{serviceCentre.value_or("")};
-      result = Send(context, context.module.SendSMSA, scalars, numbers, narrowText,
+      result = Send(context, context.module.SendSMSA, scalars, narrowNumbers, narrowText,
                     serviceCentre ? &narrowCentre : nullptr);
     } else {
       SHELLSMSINFOW scalars{};

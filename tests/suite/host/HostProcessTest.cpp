@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -37,10 +39,16 @@ const std::string& PrivateFolder() {
   return folder;
 }
 
-// Runs the built host with the words (already quoted for the shell) on the offscreen platform.
-HostRun RunHost(const std::string& words) {
+std::string BuildFolder() {
   const char* build = std::getenv("VORSHELL_BUILD_DIR");
-  const std::string command = "XDG_CONFIG_HOME='" + PrivateFolder() + "/config' XDG_STATE_HOME='" + PrivateFolder() +
+  return build != nullptr ? build : ".";
+}
+
+// Runs the built host with the words (already quoted for the shell) on the offscreen platform;
+// `environment` holds more assignments for the run ("LC_ALL=C ").
+HostRun RunHost(const std::string& words, const std::string& environment = "") {
+  const char* build = std::getenv("VORSHELL_BUILD_DIR");
+  const std::string command = environment + "XDG_CONFIG_HOME='" + PrivateFolder() + "/config' XDG_STATE_HOME='" + PrivateFolder() +
                               "/state' QT_QPA_PLATFORM=offscreen VORSHELL_MSGBOX_ANSWER=no '" +
                               std::string(build != nullptr ? build : ".") + "/bin/vorshell' " + words + " 2>'" + PrivateFolder() + "/stderr'";
   HostRun run;
@@ -106,6 +114,78 @@ TEST(HostProcessTest, AnExportsResultIsPrintedAsCodeAndMeaning) {
   const HostRun run = RunHost("open --narrow /tmp/vorshell-no-such-file");
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.out.find("87 ("), std::string::npos) << run.out;
+}
+
+// The narrow exports read the locale's character set. A locale that is not installed still
+// names its character set, and that is what the device library goes by, so the Latin-2 rows
+// run on any machine.
+TEST(HostProcessTest, NarrowTextsReachTheModuleInTheLocalesCharacterSet) {
+  namespace fs = std::filesystem;
+  const fs::path phones = fs::path(PrivateFolder()) / "narrow-phones";
+  fs::remove_all(phones);
+  fs::copy(fs::path(BuildFolder()) / "bin" / "phones", phones, fs::copy_options::recursive);
+  const fs::path application = fs::path(PrivateFolder()) / "narrow-apps";
+  fs::create_directories(application);
+  const char* testData = std::getenv("VORSHELL_TEST_DATA");
+  ASSERT_NE(testData, nullptr) << "run under ctest";
+  const std::string jad = ReadFile(std::string(testData) + "/src/dialogs/testdata/DemoGame.jad");
+  ASSERT_FALSE(jad.empty());
+
+  struct Case {
+    std::string locale;
+    std::string file;
+    bool installed;
+  };
+  const Case cases[] = {
+      {"sk_SK.ISO-8859-2", "Hra Kováč.jad", true},
+      {"de_DE.ISO-8859-1", "Jörg Weißmann.jad", true},
+      {"C.UTF-8", "Hra 日本 😀.jad", true},
+      // The C locale counts as UTF-8 for the device library, so the name arrives whole.
+      {"C", "Šárka.jad", true},
+      {"sk_SK.ISO-8859-2", "Hra 5 €.jad", false},
+      {"de_DE.ISO-8859-1", "Ľubomír Lukáč.jad", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale + ": " + c.file);
+    const fs::path file = application / c.file;
+    std::ofstream(file) << jad;
+    const HostRun run = RunHost("install --narrow '" + file.string() + "'",
+                                "LC_ALL=" + c.locale + " VORSHELL_PHONES='" + phones.string() + "' ");
+    const HostRun dump = RunHost("image dump '" + (phones / "demo-phone.vorphone").string() + "'");
+    const bool listed = dump.out.find(": " + c.file + " (jad") != std::string::npos;
+    if (c.installed) {
+      EXPECT_EQ(run.status, 0) << run.out << run.err;
+      EXPECT_NE(run.out.find(": 0 ("), std::string::npos) << run.out;
+      EXPECT_TRUE(listed) << dump.out;
+      continue;
+    }
+    const std::string charset = c.locale.substr(c.locale.find('.') + 1);
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_NE(run.err.find("FILE \"" + file.string() + "\" has no form in the locale's character set (" + charset + ")"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_FALSE(listed) << "nothing may be installed under another name";
+  }
+}
+
+TEST(HostProcessTest, EveryNarrowCommandRefusesATextTheLocaleCannotHold) {
+  const std::string latin2 = "LC_ALL=sk_SK.ISO-8859-2 ";
+  const std::string message = "has no form in the locale's character set (ISO-8859-2)";
+  const char* commands[] = {
+      "dial --narrow --name 'Ωmega' --number 123",
+      "sms --narrow --to 123 --text 'price: 5 €'",
+      "sms --narrow --to 123 --to '٣٣' --text hi",
+      "open --narrow --source 1 '\\%FSROOT%\\€.txt'",
+      "open --narrow --verb 'ōpen' /tmp/file.txt",
+      "browse --narrow --path '/tmp/€' --accept",
+  };
+  for (const char* words : commands) {
+    const HostRun run = RunHost(words, latin2);
+    EXPECT_EQ(run.status, 2) << words << ": " << run.out;
+    EXPECT_NE(run.err.find(message), std::string::npos) << words << ": " << run.err;
+    EXPECT_TRUE(run.out.empty()) << words << ": nothing was called, so no result: " << run.out;
+  }
 }
 
 }  // namespace
