@@ -96,8 +96,9 @@ DWORD CFileSystemTree::Setup(DWORD modeFlags) {
     m_state |= kStateImages;
   }
 
-  // A level still loading belongs to the items about to go.
+  // A level still loading belongs to the items about to go; its report is stale from now on.
   m_enumeration.reset();
+  ++m_levelSerial;
   StopWaitTimer();
   DeleteAllItems();
   m_enumeratedItem = 0;
@@ -129,7 +130,7 @@ DWORD CFileSystemTree::Setup(DWORD modeFlags) {
           request.phoneIdentifier = m_phoneIdentifier;
           const DWORD listed = EnumerateLevel(request, m_pending);
           m_enumeratedItem = m_phonesRoot;
-          SendMessageW(GetSafeHwnd(), WM_FSTREE_ENUMERATED, listed, 0);
+          SendMessageW(GetSafeHwnd(), WM_FSTREE_ENUMERATED, listed, ++m_levelSerial);
           TraceLog("*: Vormina! file system support successfully initialized...\n");
         }
       }
@@ -171,6 +172,7 @@ DWORD CFileSystemTree::Release() {
   StopWaitTimer();
   // The workers first: they use the phone handles that the nodes own.
   m_enumeration.reset();
+  ++m_levelSerial;
   m_operation.reset();
   DeleteAllItems();
   m_pending.clear();
@@ -424,12 +426,28 @@ DWORD CFileSystemTree::SelectPath(const std::u16string& path, DWORD& progress) {
   if (!rest.empty() && rest.front() == u'\\') {
     rest.erase(0, 1);
   }
-  if ((GetItemState(phoneItem, TVIS_EXPANDED) & TVIS_EXPANDED) == 0 && !rest.empty()) {
-    Expand(phoneItem, TVE_EXPAND);
+  if (!rest.empty() && !IsLevelLoaded(phoneItem)) {
+    OpenLevel(phoneItem);
     progress = FSTREE_SELECT_PENDING;
     return 0;
   }
   return Descend(phoneItem, rest, progress);
+}
+
+bool CFileSystemTree::IsLevelLoaded(HTREEITEM item) const {
+  const SFsTreeNode* node = NodeOf(item);
+  return node != nullptr && (node->flags & FSNODE_ENUMERATED) != 0;
+}
+
+void CFileSystemTree::OpenLevel(HTREEITEM item) {
+  if ((GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) == 0) {
+    Expand(item, TVE_EXPAND);
+    return;
+  }
+  // Shown open without its level: it was opened while another level was loading, which
+  // refused its load. A refusal now leaves it to the next report, which takes the path up
+  // again.
+  (void)StartEnumeration(item);
 }
 
 DWORD CFileSystemTree::Descend(HTREEITEM item, std::u16string rest, DWORD& progress) {
@@ -459,8 +477,8 @@ DWORD CFileSystemTree::Descend(HTREEITEM item, std::u16string rest, DWORD& progr
       progress = FSTREE_SELECT_NOTFOUND;
       return 0;
     }
-    if (!rest.empty() && (GetItemState(match, TVIS_EXPANDED) & TVIS_EXPANDED) == 0) {
-      Expand(match, TVE_EXPAND);
+    if (!rest.empty() && !IsLevelLoaded(match)) {
+      OpenLevel(match);
       progress = FSTREE_SELECT_PENDING;
       return 0;
     }
@@ -512,7 +530,7 @@ DWORD CFileSystemTree::StartEnumeration(HTREEITEM item) {
     request.phone = phone != nullptr ? phone->phone.GetHandle() : 0;
     request.unknownKind = node->flags;
   }
-  auto enumeration = std::make_unique<CTreeEnumeration>(GetSafeHwnd(), std::move(request));
+  auto enumeration = std::make_unique<CTreeEnumeration>(GetSafeHwnd(), std::move(request), ++m_levelSerial);
   m_waitTimer = SetTimer(GetSafeHwnd(), kWaitTimerId, kWaitTimerMs, nullptr) != 0;
   m_enumeratedItem = item;
   if (const DWORD code = enumeration->Start(); code != 0) {
@@ -556,7 +574,12 @@ void CFileSystemTree::DeleteWaitItem() {
   }
 }
 
-void CFileSystemTree::OnEnumerated(DWORD result) {
+void CFileSystemTree::OnEnumerated(DWORD result, LPARAM serial) {
+  if (serial != m_levelSerial) {
+    // A load given up by a set-up or release: the level it was for has gone, and the load now
+    // running (if any) must not be collected before it has ended.
+    return;
+  }
   const HTREEITEM item = m_enumeratedItem;
   if (SFsTreeNode* node = NodeOf(item)) {
     node->flags |= FSNODE_ENUMERATED;
@@ -639,7 +662,7 @@ LRESULT CFileSystemTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
   try {
     switch (message) {
       case WM_FSTREE_ENUMERATED:
-        OnEnumerated(static_cast<DWORD>(wParam));
+        OnEnumerated(static_cast<DWORD>(wParam), lParam);
         return 0;
       case WM_FSTREE_OPERATIONDONE:
         OnOperationDone(static_cast<DWORD>(wParam), lParam);

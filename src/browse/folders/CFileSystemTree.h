@@ -113,13 +113,19 @@ private:
   [[nodiscard]] DWORD InsertNode(HTREEITEM parent, std::unique_ptr<SFsTreeNode> node, HTREEITEM* inserted,
                                  HTREEITEM insertAfter = TVI_LAST);
   [[nodiscard]] DWORD StartEnumeration(HTREEITEM item);
-  void OnEnumerated(DWORD result);
+  // The report of the load with that serial; reports of other loads are dropped.
+  void OnEnumerated(DWORD result, LPARAM serial);
   void OnOperationDone(DWORD result, LPARAM operation);
   void DeleteChildren(HTREEITEM item);
   void OnItemDeleted(const NMTREEVIEWW& info);
   void StopWaitTimer();
   void DeleteWaitItem();
   [[nodiscard]] DWORD Descend(HTREEITEM item, std::u16string rest, DWORD& progress);
+  // Whether the children of the item's node have been loaded.
+  bool IsLevelLoaded(HTREEITEM item) const;
+  // Makes the item's level come in (SelectPath waits for it): expands the item, or starts the
+  // load of an item that shows open without its level.
+  void OpenLevel(HTREEITEM item);
 
   // Notification handlers; each returns the answer to the notification.
   LRESULT OnGetDisplayInfo(NMTVDISPINFOW& info);
@@ -149,6 +155,9 @@ private:
   HTREEITEM m_phonesRoot = 0;
   HTREEITEM m_shellRoot = 0;
   std::unique_ptr<CTreeEnumeration> m_enumeration;
+  // The serial of the load whose report the tree waits for; every start, set-up and release
+  // moves it on.
+  LPARAM m_levelSerial = 0;
   HTREEITEM m_enumeratedItem = 0;
   HTREEITEM m_waitItem = 0;
   bool m_waitTimer = false;

@@ -16,6 +16,7 @@
 #include "platform/win/LastError.h"
 #include "platform/win/TextConv.h"
 #include "platform/win/WinError.h"
+#include "src/browse/folders/DeviceFolderWalk.h"
 #include "src/browse/folders/DevicePaths.h"
 #include "src/browse/folders/DragFormats.h"
 #include "src/core/Log.h"
@@ -37,15 +38,6 @@ void PutUnit(std::vector<BYTE>& block, std::size_t offset, char16_t unit) {
   block[offset] = static_cast<BYTE>(unit & 0xFF);
   block[offset + 1] = static_cast<BYTE>(unit >> 8);
 }
-
-bool IsDotEntry(const WCHAR* name) {
-  const std::u16string text = WStr(name);
-  return text == u"." || text == u"..";
-}
-
-// The end of a search. The library ends with 18 (no more files); 259 (no more items) is taken
-// as the same, since which of them a file-system library leaves is its own choice.
-bool IsEndOfSearch(DWORD code) { return code == ERROR_NO_MORE_FILES || code == ERROR_NO_MORE_ITEMS; }
 
 // Find data of a PC file, as a search of the device library would give it for a phone file.
 DWORD PcFindData(const std::u16string& path, WIN32_FIND_DATAW& data) {
@@ -130,24 +122,6 @@ private:
   HANDLE m_file = INVALID_HANDLE_VALUE;
 };
 
-// The search handle of a phone folder, closed by its owner.
-class CDeviceSearch {
-public:
-  CDeviceSearch(HSOURCE source, HANDLE search) : m_source(source), m_search(search) {}
-  ~CDeviceSearch() {
-    if (m_search != INVALID_HANDLE_VALUE) {
-      (void)fsFindClose(m_source, m_search);
-    }
-  }
-  CDeviceSearch(const CDeviceSearch&) = delete;
-  CDeviceSearch& operator=(const CDeviceSearch&) = delete;
-  HANDLE Get() const { return m_search; }
-
-private:
-  const HSOURCE m_source;
-  const HANDLE m_search;
-};
-
 }  // namespace
 
 CFilesDataSource::CFilesDataSource() = default;
@@ -175,6 +149,7 @@ DWORD CFilesDataSource::Attach(const std::u16string& path) {
       result = AddDir(source, converted.path);
     } else {
       m_files.push_back(path);
+      m_phoneFiles.push_back(path);
     }
     if (result == 0) {
       m_offersHDrop = false;
@@ -187,43 +162,24 @@ DWORD CFilesDataSource::Attach(const std::u16string& path) {
 }
 
 DWORD CFilesDataSource::AddDir(HSOURCE source, const std::u16string& folder) {
-  WIN32_FIND_DATAW data{};
-  const std::u16string pattern = JoinDevicePath(folder, u"*.*");
-  CDeviceSearch search(source, fsFindFirstFileW(source, pattern.c_str(), &data));
-  if (search.Get() == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    // The library reports an empty folder as a search that finds nothing: nothing to add.
-    if (code == ERROR_FILE_NOT_FOUND) {
-      return 0;
-    }
-    ErrorLog("*: Unable to obtain find handle, error 0x%08X...\n", code);
-    return code;
-  }
-  DWORD result = 0;
-  do {
-    if (IsDotEntry(data.cFileName)) {
-      continue;
-    }
-    const std::u16string child = JoinDevicePath(folder, WStr(data.cFileName));
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      if (const DWORD code = AddDir(source, child); code != 0) {
+  return WalkDeviceFolder(source, folder, [&](const WIN32_FIND_DATAW& entry) -> DWORD {
+    const std::u16string child = JoinDevicePath(folder, WStr(entry.cFileName));
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      const DWORD code = AddDir(source, child);
+      if (code != 0) {
         ErrorLog("*: AddDir() failed with 0x%08X error...\n", code);
-        result = code;
       }
-      continue;
+      return code;
     }
     std::u16string local;
     if (LocalPathOfDeviceFile(source, child, local) != 0) {
-      continue;
+      return 0;
     }
     TraceLog(u"*: Adding \"%s\" into files data source...\n", local.c_str());
     m_files.push_back(local);
-  } while (fsFindNextFileW(source, search.Get(), &data));
-  if (const DWORD code = GetLastError(); !IsEndOfSearch(code)) {
-    ErrorLog("*: fsFindNextFile() failed with 0x%08X error...\n", code);
-    result = code;
-  }
-  return result;
+    m_phoneFiles.push_back(local);
+    return 0;
+  });
 }
 
 void CFilesDataSource::PrepareFormats() { m_prepared = true; }
@@ -425,10 +381,10 @@ DWORD CFilesDataSource::RenderDropList(std::vector<BYTE>& block) {
   TraceLog("*: Going to render CF_HDROP format...\n");
   DWORD code = DeleteTemporaryFiles();
   const std::vector<std::u16string>& paths = m_files;
-  if (!m_offersHDrop && code == 0) {
+  if (!m_phoneFiles.empty() && code == 0) {
     // The copies of the last rendering are gone; the target must still find what it is given.
     code = RefreshLocalCopies();
-    m_temporaryFiles = paths;
+    m_temporaryFiles = m_phoneFiles;
   }
   if (code != 0) {
     return code;
@@ -458,7 +414,7 @@ DWORD CFilesDataSource::RenderDropList(std::vector<BYTE>& block) {
 
 DWORD CFilesDataSource::RefreshLocalCopies() {
   DWORD result = 0;
-  for (const std::u16string& path : m_files) {
+  for (const std::u16string& path : m_phoneFiles) {
     SConvertedPath converted;
     std::u16string local;
     DWORD code = ConvertPcPath(path, kAttachPathUnits, converted);

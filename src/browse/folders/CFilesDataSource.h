@@ -70,5 +70,8 @@ private:
   bool m_offersHDrop = true;
   bool m_prepared = false;
   std::vector<std::u16string> m_files;
+  // The entries of m_files that are local copies of phone files: only these may ever be
+  // deleted, whatever else was attached beside them.
+  std::vector<std::u16string> m_phoneFiles;
   std::vector<std::u16string> m_temporaryFiles;
 };

@@ -6,12 +6,12 @@
 #include "platform/win/LastError.h"
 #include "platform/win/TextConv.h"
 #include "platform/win/WinError.h"
+#include "src/browse/folders/DeviceFolderWalk.h"
 #include "src/browse/folders/DevicePaths.h"
 #include "src/browse/folders/ShellNamespace.h"
 #include "src/core/Log.h"
 #include "src/device/SourceKind.h"
 #include "src/device/SourceTests.h"
-#include "suite/vormina/VorFileSystem.h"
 
 namespace {
 
@@ -119,45 +119,22 @@ DWORD EnumerateShellFolder(const SLevelRequest& request, std::vector<std::unique
 }
 
 DWORD EnumerateDeviceFolder(const SLevelRequest& request, std::vector<std::unique_ptr<SFsTreeNode>>& nodes) {
-  WIN32_FIND_DATAW data{};
-  const std::u16string pattern = request.devicePath + u"*.*";
-  const HANDLE search = fsFindFirstFileW(request.phone, pattern.c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    // An empty folder is a search that finds nothing, not a failure.
-    if (code == ERROR_FILE_NOT_FOUND) {
-      return 0;
-    }
-    ErrorLog("*: Unable to obtain find handle, error 0x%08X...\n", code);
-    return code;
-  }
-  DWORD result = 0;
-  do {
-    const std::u16string name = WStr(data.cFileName);
-    if (name == u"." || name == u"..") {
-      continue;
-    }
-    const bool file = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return WalkDeviceFolder(request.phone, request.devicePath, [&](const WIN32_FIND_DATAW& entry) -> DWORD {
+    const bool file = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     if (file && (request.modeFlags & 0x4) == 0) {
-      continue;
+      return 0;
     }
     try {
       auto node = std::make_unique<SFsTreeNode>();
       node->flags = FSNODE_DEVICE | (file ? FSNODE_FILE : 0);
-      node->SetName(name);
+      node->SetName(WStr(entry.cFileName));
       nodes.push_back(std::move(node));
     } catch (const std::bad_alloc&) {
       ErrorLog("*: Unable to add file system item into array - out of memory!!!\n");
-      result = ERROR_NOT_ENOUGH_MEMORY;
+      return ERROR_NOT_ENOUGH_MEMORY;
     }
-  } while (fsFindNextFileW(request.phone, search, &data));
-  const DWORD end = GetLastError();
-  if (end != ERROR_NO_MORE_FILES && end != ERROR_NO_MORE_ITEMS) {
-    ErrorLog("*: fsFindNextFile() failed with 0x%08X error...\n", end);
-    result = end;
-  }
-  (void)fsFindClose(request.phone, search);
-  return result;
+    return 0;
+  });
 }
 
 }  // namespace
@@ -185,8 +162,11 @@ DWORD EnumerateLevel(const SLevelRequest& request, std::vector<std::unique_ptr<S
   return ERROR_VOR_GENERIC;
 }
 
-CTreeEnumeration::CTreeEnumeration(HWND tree, SLevelRequest request)
-    : CVOThread(u"vorShell.dll", u"CFileSystemTree::EnumThread"), m_tree(tree), m_request(std::move(request)) {}
+CTreeEnumeration::CTreeEnumeration(HWND tree, SLevelRequest request, LPARAM serial)
+    : CVOThread(u"vorShell.dll", u"CFileSystemTree::EnumThread"),
+      m_tree(tree),
+      m_request(std::move(request)),
+      m_serial(serial) {}
 
 CTreeEnumeration::~CTreeEnumeration() { Stop(); }
 
@@ -200,7 +180,7 @@ DWORD CTreeEnumeration::Run() {
 }
 
 void CTreeEnumeration::OnExit(DWORD result) {
-  if (!PostMessageW(m_tree, WM_FSTREE_ENUMERATED, result, 0)) {
+  if (!PostMessageW(m_tree, WM_FSTREE_ENUMERATED, result, m_serial)) {
     ErrorLog("*: Unable to post enumeration result, error 0x%08X...\n", GetLastError());
   }
 }

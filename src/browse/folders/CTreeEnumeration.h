@@ -47,10 +47,11 @@ struct SLevelRequest {
 // The tree's identifier for mode 0x100: type byte 8, the other 19 bytes 0.
 VOR_UNIQUE_ID DefaultTreePhoneIdentifier();
 
-// The enumeration thread: one level, then WM_FSTREE_ENUMERATED to the tree.
+// The enumeration thread: one level, then WM_FSTREE_ENUMERATED to the tree with the load's
+// serial as lParam, so that the tree knows a report of a load it has given up since.
 class CTreeEnumeration : public CVOThread {
 public:
-  CTreeEnumeration(HWND tree, SLevelRequest request);
+  CTreeEnumeration(HWND tree, SLevelRequest request, LPARAM serial);
   ~CTreeEnumeration() override;
 
   // After Stop: the nodes the load made (the caller takes them).
@@ -63,5 +64,6 @@ protected:
 private:
   const HWND m_tree;
   const SLevelRequest m_request;
+  const LPARAM m_serial;
   std::vector<std::unique_ptr<SFsTreeNode>> m_nodes;
 };

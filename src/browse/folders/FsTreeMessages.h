@@ -3,7 +3,7 @@
 
 #include "platform/ui/Messages.h"
 
-// A level is loaded; wParam is the load's result.
+// A level is loaded; wParam is the load's result, lParam the load's serial.
 inline constexpr UINT WM_FSTREE_ENUMERATED = WM_USER + 0xD3;
 // A rename or delete ended; wParam is its result, lParam the CTreeOperation.
 inline constexpr UINT WM_FSTREE_OPERATIONDONE = WM_USER + 0xD4;

@@ -1,6 +1,8 @@
 #include "src/browse/phonebook/CPhonebookBrowse.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/ui/CComboBox.h"
 #include "src/browse/phonebook/BrowseResultText.h"
@@ -197,6 +199,11 @@ bool CPhonebookBrowse::StopRefreshTask() {
 }
 
 void CPhonebookBrowse::RestartRefreshTask(bool restoreCaret) {
+  // A running load fills the phonebook the refresh would read; it restarts the refresh with
+  // the search text of its end.
+  if (m_loading) {
+    return;
+  }
   if (!StopRefreshTask()) {
     return;
   }
@@ -224,11 +231,36 @@ DWORD CPhonebookBrowse::WaitForRefresh() {
 }
 
 DWORD CPhonebookBrowse::LoadPhonebooks(bool thisSourceOnly) {
+  if (m_loading) {
+    // A load waits for its tasks while it serves the messages sent to this thread (a task's
+    // message box, a scripted host): a load started from one of them would free and fill the
+    // phonebook this one is filling. It runs once this one has ended.
+    m_pendingLoad = thisSourceOnly;
+    return 0;
+  }
   // The refresh reads m_Phonebook: it must not run while the phonebook is freed under it.
   if (!StopRefreshTask()) {
     ErrorLog("Unable to stop the phonebook refresh, the phonebooks are not reloaded");
     return ERROR_VOR_GENERIC;
   }
+  DWORD result = 0;
+  for (std::optional<bool> next = thisSourceOnly; next.has_value(); next = std::exchange(m_pendingLoad, std::nullopt)) {
+    m_loading = true;
+    try {
+      result = LoadPhonebooksOnce(*next);
+    } catch (...) {
+      m_loading = false;
+      throw;
+    }
+    m_loading = false;
+  }
+  if (m_window != 0) {
+    RestartRefreshTask(false);
+  }
+  return result;
+}
+
+DWORD CPhonebookBrowse::LoadPhonebooksOnce(bool thisSourceOnly) {
   m_list.Clear();
   if (const DWORD code = m_Phonebook.FreeContent(); code != 0) {
     ErrorLog("m_Phonebook.Free() failed with 0x%08X error", code);
@@ -264,9 +296,6 @@ DWORD CPhonebookBrowse::LoadPhonebooks(bool thisSourceOnly) {
     if (const DWORD code = m_Phonebook.MergeFrom(*load.phonebook, true); code != 0) {
       result = code;
     }
-  }
-  if (m_window != 0) {
-    RestartRefreshTask(false);
   }
   return result;
 }

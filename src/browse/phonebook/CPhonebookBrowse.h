@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,8 @@ public:
 
   // Loads the phonebooks of the block's source (thisSourceOnly) or of all sources, merges
   // them and restarts the refresh. Returns the last code of the merge (load failures go to
-  // the message box, not here).
+  // the message box, not here). Asked for again while a load waits for its tasks (from a
+  // message sent meanwhile), the new load follows the running one instead of mixing with it.
   DWORD LoadPhonebooks(bool thisSourceOnly);
   // Waits until the current refresh task (if any) has finished; 0, or its result.
   DWORD WaitForRefresh();
@@ -86,6 +88,8 @@ private:
   void StoreWindowRect();
   // Cancels and waits for the running refresh; false when it refused the cancellation.
   bool StopRefreshTask();
+  // One load: frees m_Phonebook, runs the loading tasks and merges what they read.
+  DWORD LoadPhonebooksOnce(bool thisSourceOnly);
   void RestartRefreshTask(bool restoreCaret);
   void AddSelectionToResult();
   [[nodiscard]] std::u16string GetResultText() const;
@@ -102,6 +106,9 @@ private:
   std::mutex m_refreshLock;  // guards m_refreshTask
   basic::CTaskPtr m_refreshTask;
   bool m_layoutInProgress = false;
+  // A load is waiting for its tasks; and the load asked for meanwhile (this source only?).
+  bool m_loading = false;
+  std::optional<bool> m_pendingLoad;
   CHyperLink m_helpLink;
 };
 

@@ -8,9 +8,12 @@
 #include <fstream>
 
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Window.h"
 #include "platform/win/TextConv.h"
 #include "src/browse/folders/CFileSystemTree.h"
 #include "src/browse/folders/ShellNamespace.h"
+#include "src/core/ModuleResources.h"
+#include "suite/resources/Resources.h"
 #include "suite/vormina/VorFileSystem.h"
 #include "tests/src/browse/folders/BrowseFixture.h"
 
@@ -69,6 +72,16 @@ protected:
     return WaitFor([&] { return !m_tree.IsEnumerating() && (node == nullptr || (node->flags & FSNODE_ENUMERATED)); });
   }
   HTREEITEM DemoPhone() const { return Child(m_tree.GetPhonesRoot(), u"Demo Phone"); }
+  // A fresh tree of phones and files whose demo phone has just been opened: its level is
+  // loading, and stays so (for the tree) until the test handles events.
+  HTREEITEM StartLoadingDemoPhone() {
+    EXPECT_EQ(m_tree.Setup(FSTREE_MODE_PHONES | FSTREE_MODE_FILES), 0u);
+    const HTREEITEM phone = DemoPhone();
+    if (phone != 0) {
+      m_tree.Expand(phone, TVE_EXPAND);
+    }
+    return phone;
+  }
   HTREEITEM PhoneFiles() {
     const HTREEITEM phone = DemoPhone();
     EXPECT_NE(phone, 0u);
@@ -200,6 +213,50 @@ TEST_F(FileSystemTree, ItemsGiveLocalPathsAndPathsSelectTheirItems) {
   EXPECT_EQ(progress, FSTREE_SELECT_NOTFOUND);
   ASSERT_EQ(m_tree.SelectPath(FromUtf8(m_folder.string()), progress), 0u);
   EXPECT_EQ(progress, FSTREE_SELECT_NOTFOUND) << "PC paths select nothing";
+}
+
+TEST_F(FileSystemTree, APathGivenAtStartIsSelectedBesideTheDesktopsLoad) {
+  // The desktop's level is loading when the path is given: the phone's level has to wait for
+  // it, and the selection still arrives.
+  ASSERT_EQ(m_tree.Setup(FSTREE_MODE_PCSHELL | FSTREE_MODE_PHONES | FSTREE_MODE_FILES), 0u);
+  ASSERT_TRUE(m_tree.IsEnumerating());
+  const std::u16string logo = LocalPath(u"\\%FSROOT%\\Pictures\\logo.png");
+  ASSERT_EQ(m_tree.SelectAtStart(logo), 0u);
+  ASSERT_TRUE(WaitFor([&] { return m_tree.GetPendingPath().empty() && !m_tree.IsEnumerating(); }));
+  std::u16string path;
+  ASSERT_EQ(m_tree.GetSelectedPath(path), 0u);
+  EXPECT_EQ(path, logo);
+}
+
+TEST_F(FileSystemTree, ALoadThatTakesLongShowsTheWaitItemUntilItIsIn) {
+  const HTREEITEM phone = StartLoadingDemoPhone();
+  ASSERT_NE(phone, 0u);
+  ASSERT_TRUE(m_tree.IsEnumerating());
+  // The wait timer's tick, as if the level had taken longer than its 250 ms.
+  SendMessageW(m_tree.GetSafeHwnd(), WM_TIMER, CFileSystemTree::kWaitTimerId, 0);
+  const HTREEITEM wait = m_tree.GetWaitItem();
+  ASSERT_NE(wait, 0u);
+  EXPECT_EQ(m_tree.GetParentItem(wait), phone);
+  EXPECT_EQ(m_tree.GetItemText(wait), vorLoadString(GetModuleResourceHandle(), 224));
+  EXPECT_EQ(m_tree.GetNode(wait), nullptr);
+
+  ASSERT_TRUE(WaitFor([&] { return !m_tree.IsEnumerating(); }));
+  EXPECT_EQ(m_tree.GetWaitItem(), 0u);
+  EXPECT_EQ(Texts(phone), (std::vector<std::u16string>{u"Your files", u"Files"}));
+}
+
+TEST_F(FileSystemTree, TheReportOfAGivenUpLoadChangesNothing) {
+  const HTREEITEM phone = StartLoadingDemoPhone();
+  ASSERT_NE(phone, 0u);
+  ASSERT_TRUE(m_tree.IsEnumerating());
+  // What a load that a set-up or release gave up posts when it ends: it is not the running
+  // load's report, which must neither be collected early nor its level taken as loaded.
+  SendMessageW(m_tree.GetSafeHwnd(), WM_FSTREE_ENUMERATED, 0, 0);
+  EXPECT_TRUE(m_tree.IsEnumerating());
+  EXPECT_EQ(m_tree.GetNode(phone)->flags & FSNODE_ENUMERATED, 0u);
+
+  ASSERT_TRUE(WaitFor([&] { return !m_tree.IsEnumerating(); }));
+  EXPECT_EQ(Texts(phone), (std::vector<std::u16string>{u"Your files", u"Files"}));
 }
 
 TEST_F(FileSystemTree, RenameGoesToThePhoneAndRefusalsKeepTheName) {

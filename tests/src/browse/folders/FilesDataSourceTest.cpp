@@ -176,6 +176,27 @@ TEST_F(FilesDataSource, APcFileOffersFourFormatsAndIsNeverDeleted) {
   EXPECT_TRUE(std::filesystem::exists(file));
 }
 
+TEST_F(FilesDataSource, APcFileBesideAPhoneFileIsNeverDeleted) {
+  const std::filesystem::path file = m_folder / "kept.txt";
+  { std::ofstream(file) << "mine"; }
+  const std::u16string pcPath = FromUtf8(file.string());
+  const std::u16string readme = LocalPath(u"\\%FSROOT%\\readme.txt");
+  {
+    CFilesDataSource data;
+    ASSERT_EQ(data.Attach(pcPath), 0u);
+    ASSERT_EQ(data.Attach(readme), 0u);
+    data.PrepareFormats();
+    EXPECT_FALSE(data.OffersStandardDropList());
+    // Both are handed out; only the phone file's copy is temporary.
+    EXPECT_EQ(DropListPaths(Rendered(data, CF_VOR_PRIVATEHDROP)), (std::vector<std::u16string>{pcPath, readme}));
+    EXPECT_EQ(data.GetTemporaryFiles(), std::vector<std::u16string>{readme});
+    (void)Rendered(data, CF_VOR_PRIVATEHDROP);
+    EXPECT_TRUE(std::filesystem::exists(file)) << "a new rendering deletes only the copies of the last";
+  }
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(ToUtf8(readme)));
+}
+
 TEST_F(FilesDataSource, WhatCannotBeRenderedIsRefusedWithItsCode) {
   CFilesDataSource data;
   ASSERT_EQ(data.Attach(LocalPath(u"\\%FSROOT%\\readme.txt")), 0u);

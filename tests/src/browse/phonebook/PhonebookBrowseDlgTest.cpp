@@ -207,6 +207,40 @@ TEST_F(PhonebookBrowseDialog, TwoFailingSourcesShowOneMessageBoxAndTheOthersStil
   });
 }
 
+TEST_F(PhonebookBrowseDialog, ALoadAskedForDuringALoadFollowsItInsteadOfMixingWithIt) {
+  AddPhoneWithoutPhonebooks();
+  std::size_t plain = 0;
+  Run(SHELLPB_NUMBERS, 0, [&](CDrivenBrowse& dialog) { plain = dialog.GetPhonebook().GetStreamCount(); });
+  ASSERT_GE(plain, 250u);
+
+  // The first failure's box (on a loading task's thread, while the dialog waits for the
+  // tasks) asks for another load, as a scripted host answering the box might.
+  std::atomic<HWND> window{0};
+  std::atomic<int> boxes{0};
+  SetDialogAutomationHook([&](HWND dialog, UINT) {
+    window = dialog;
+    PostMessageW(dialog, WM_TEST_STEP, 0, 0);
+  });
+  SetMessageBoxHook([&](HWND, const std::u16string&, const std::u16string&, UINT) {
+    if (boxes++ == 0) {
+      SendMessageW(window, WM_COMMAND, MAKEWPARAM(CPhonebookBrowse::kAllSourcesRadioId, BN_CLICKED), 0);
+    }
+    return IDOK;
+  });
+  std::size_t streams = 0;
+  int rows = 0;
+  Run(SHELLPB_NUMBERS, 0, [&](CDrivenBrowse& dialog) {
+    streams = dialog.GetPhonebook().GetStreamCount();
+    rows = dialog.GetList().GetRowCount();
+    for (int row = 0; row < rows; ++row) {
+      ASSERT_NE(dialog.GetList().GetRowPart(row), nullptr);
+    }
+  });
+  EXPECT_EQ(boxes.load(), 2) << "both loads ran, one after the other";
+  EXPECT_EQ(streams, plain) << "no entry is merged twice";
+  EXPECT_GT(rows, 250);
+}
+
 TEST_F(PhonebookBrowseDialog, OneSourceOnlyWhenTheBlockNamesIt) {
   const DWORD phone = FindPhoneWithPhonebook();
   ASSERT_NE(phone, 0u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/CApplicationScope.h"
@@ -61,6 +62,15 @@ TEST_F(PhonebookBrowseExport, BlocksOfAnotherSizeAreRefusedBeforeAnyWindow) {
     EXPECT_EQ(shellPhonebookBrowseW(&info), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << size;
   }
   EXPECT_EQ(shellPhonebookBrowseW(nullptr), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // The picks would be written where there is no room for even the end of the list.
+  for (const auto& [pointer, length] : {std::pair<WCHAR*, DWORD>{nullptr, 16}, {buffer.data(), 0}}) {
+    SHELLPHONEBOOKBROWSEINFO info{};
+    info.cbSize = kSize;
+    info.dwFlags = SHELLPB_NUMBERS;
+    info.pBuffer = pointer;
+    info.cchBuffer = length;
+    EXPECT_EQ(shellPhonebookBrowseW(&info), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << length;
+  }
   EXPECT_TRUE(m_templates.empty());
 }
 
