@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/messages/FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 #include "src/messages/CRawSMS.h"
 #include "src/streams/CInputMemStream.h"
 #include "src/streams/COutputGrowableStream.h"
@@ -55,29 +55,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CInputMemStream input(data, static_cast<DWORD>(size));
   CRawSMS first;
-  SMS_FUZZ_CHECK(first.ProcessStream(input) == 0);
+  FUZZ_CHECK(first.ProcessStream(input) == 0);
 
   CPieceInputStream pieces(data, size, 1 + (size % 7));
   CRawSMS piecewise;
-  SMS_FUZZ_CHECK(piecewise.ProcessStream(pieces) == 0);
-  SMS_FUZZ_CHECK(piecewise.HasSameContent(first));
-  SMS_FUZZ_CHECK(piecewise.GetFlags() == first.GetFlags());
+  FUZZ_CHECK(piecewise.ProcessStream(pieces) == 0);
+  FUZZ_CHECK(piecewise.HasSameContent(first));
+  FUZZ_CHECK(piecewise.GetFlags() == first.GetFlags());
 
   COutputGrowableStream output;
-  SMS_FUZZ_CHECK(first.CreateStream(output) == 0);
-  SMS_FUZZ_CHECK(first.GetStreamSize() == output.GetSize());
+  FUZZ_CHECK(first.CreateStream(output) == 0);
+  FUZZ_CHECK(first.GetStreamSize() == output.GetSize());
 
   const std::string& bytes = output.GetData();
   CInputMemStream again(bytes.data(), static_cast<DWORD>(bytes.size()));
   CRawSMS second;
-  SMS_FUZZ_CHECK(second.ProcessStream(again) == 0);
-  SMS_FUZZ_CHECK(second.HasSameContent(first));
-  SMS_FUZZ_CHECK((second.GetFlags() & STREAM_FLAG_DAMAGED) == 0);
-  SMS_FUZZ_CHECK((second.GetFlags() & STREAM_FLAG_UNKNOWN) == (first.GetFlags() & STREAM_FLAG_UNKNOWN));
-  SMS_FUZZ_CHECK(again.GetRemaining() == 0 || (first.GetFlags() & STREAM_FLAG_UNKNOWN) != 0);
+  FUZZ_CHECK(second.ProcessStream(again) == 0);
+  FUZZ_CHECK(second.HasSameContent(first));
+  FUZZ_CHECK((second.GetFlags() & STREAM_FLAG_DAMAGED) == 0);
+  FUZZ_CHECK((second.GetFlags() & STREAM_FLAG_UNKNOWN) == (first.GetFlags() & STREAM_FLAG_UNKNOWN));
+  FUZZ_CHECK(again.GetRemaining() == 0 || (first.GetFlags() & STREAM_FLAG_UNKNOWN) != 0);
 
   CRawSMS copy;
-  SMS_FUZZ_CHECK(copy.Copy(second) == 0);
-  SMS_FUZZ_CHECK(copy.GetStreamSize() == second.GetStreamSize());
+  FUZZ_CHECK(copy.Copy(second) == 0);
+  FUZZ_CHECK(copy.GetStreamSize() == second.GetStreamSize());
   return 0;
 }

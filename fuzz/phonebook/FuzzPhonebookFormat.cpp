@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/streams/FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 #include "src/phonebook/CPhonebookFormat.h"
 #include "src/phonebook/CPhonebookParameters.h"
 #include "src/phonebook/CTypeMapping.h"

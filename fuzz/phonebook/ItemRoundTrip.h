@@ -6,21 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz/FuzzCheck.h"
 #include "src/phonebook/CPhonebookItem.h"
 #include "src/phonebook/CPicturePart.h"
 #include "src/streams/CInputMemStream.h"
 #include "src/streams/COutputGrowableStream.h"
 #include "src/streams/StreamFlags.h"
 #include "tests/src/phonebook/support/ItemTestSupport.h"
-
-// A failed check aborts, so that libFuzzer keeps the input as a crash.
-#define FUZZ_CHECK(...)                                                                  \
-  do {                                                                                   \
-    if (!(__VA_ARGS__)) {                                                                \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #__VA_ARGS__); \
-      std::abort();                                                                      \
-    }                                                                                    \
-  } while (false)
 
 namespace fuzz_phonebook {
 

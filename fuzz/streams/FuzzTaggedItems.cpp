@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/streams/FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 #include "src/streams/CAddressStreamProcessing.h"
 #include "src/streams/COutputGrowableStream.h"
 #include "src/streams/CInputMemStream.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/streams/FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 #include "platform/win/WinError.h"
 #include "src/streams/COutputGrowableStream.h"
 #include "src/streams/CInputMemStream.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/suite/FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/suite/FuzzScratch.h"
 #include "platform/win/TextConv.h"
 #include "platform/win/WinError.h"

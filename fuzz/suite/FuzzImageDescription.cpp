@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/suite/FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/suite/FuzzScratch.h"
 #include "platform/win/WinError.h"
 #include "suite/host/image/ImageBuilder.h"

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "fuzz/suite/FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/suite/FuzzScratch.h"
 #include "platform/win/WinError.h"
 #include "suite/host/image/ImageBuilder.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fuzz/suite/FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 
 namespace fuzz_suite {
 

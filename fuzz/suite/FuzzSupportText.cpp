@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/suite/FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 #include "platform/win/TextConv.h"
 #include "suite/support/Support.h"
 #include "suite/support/UnicodeText.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/suite/FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/LastError.h"
 #include "platform/win/TextConv.h"

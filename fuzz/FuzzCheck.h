@@ -1,4 +1,5 @@
-// A failed property in a fuzz target must stop the run with a crash that libFuzzer reports.
+// A failed property in a fuzz target must stop the run with a crash that libFuzzer reports
+// (and keeps the input as one). Shared by the targets of every area.
 #pragma once
 
 #include <cstdio>
