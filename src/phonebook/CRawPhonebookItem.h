@@ -252,7 +252,8 @@ private:
   // Ordered so the item packs without holes: a phonebook holds one per entry.
   DWORD m_index = kNoItemIndex;
   DWORD m_defaultNumberMode = 1;
-  // The block the label, the name fields and decoded parts lie in, or none.
+  // The block the label, the name fields, the part list and decoded parts lie in, or none.
+  // Declared before all of them, so that it is let go only after they are gone.
   CItemArenaRef m_arena;
   CItemText m_label;
   // The name types in the order of the name slots: ascending, as they are written.
