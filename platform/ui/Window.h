@@ -170,6 +170,11 @@ HWND GetActiveWindow();
 BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL GetClientRect(HWND window, RECT* rect);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// A top-level window rectangle moved, and shrunk where it is larger, so that it lies whole on
+// the work area of the screen it covers most (the primary screen when it covers none): a
+// window position stored under another screen layout must not put a dialog out of reach.
+// Unchanged when there is no screen. GUI thread.
+RECT FitRectToWorkArea(const RECT& rect);
 BOOL ScreenToClient(HWND window, POINT* point);
 BOOL ClientToScreen(HWND window, POINT* point);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);

@@ -1,7 +1,10 @@
 // The HWND functions of Window.h over the window registry.
+#include <algorithm>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
 #include <QThread>
 #include <QWidget>
 
@@ -260,6 +263,32 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
     if (repaint) widget.update();
     return TRUE;
   }, FALSE));
+}
+
+RECT FitRectToWorkArea(const RECT& rect) {
+  const QRect wanted(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
+  const QScreen* best = nullptr;
+  long long bestArea = 0;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect common = screen->availableGeometry().intersected(wanted);
+    const long long area = common.isEmpty() ? 0 : static_cast<long long>(common.width()) * common.height();
+    if (area > bestArea) {
+      best = screen;
+      bestArea = area;
+    }
+  }
+  if (best == nullptr) {
+    best = QGuiApplication::primaryScreen();
+  }
+  if (best == nullptr) {
+    return rect;
+  }
+  const QRect area = best->availableGeometry();
+  const int width = std::min(std::max(0, static_cast<int>(rect.right - rect.left)), area.width());
+  const int height = std::min(std::max(0, static_cast<int>(rect.bottom - rect.top)), area.height());
+  const int left = std::clamp(static_cast<int>(rect.left), area.left(), area.left() + area.width() - width);
+  const int top = std::clamp(static_cast<int>(rect.top), area.top(), area.top() + area.height() - height);
+  return RECT{left, top, left + width, top + height};
 }
 
 BOOL ScreenToClient(HWND window, POINT* point) {

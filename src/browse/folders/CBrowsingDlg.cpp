@@ -53,6 +53,7 @@ BOOL CBrowsingDlg::OnInitDialog() {
   RECT rect{};
   if (CSettingsManager::GetInstance().ReadRect(SK_FOLDER_BROWSE_RECT, rect) == 0 && rect.right > rect.left &&
       rect.bottom > rect.top) {
+    rect = FitRectToWorkArea(rect);
     MoveWindow(GetSafeHwnd(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
   } else {
     CenterWindow();

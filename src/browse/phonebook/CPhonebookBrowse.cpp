@@ -156,6 +156,7 @@ void CPhonebookBrowse::RestoreWindowRect() {
   RECT stored{};
   if (CSettingsManager::GetInstance().ReadRect(SK_PHONEBOOK_BROWSE_RECT, stored) == 0 && stored.right > stored.left &&
       stored.bottom > stored.top) {
+    stored = FitRectToWorkArea(stored);
     MoveWindow(m_window, stored.left, stored.top, stored.right - stored.left, stored.bottom - stored.top, TRUE);
     return;
   }
