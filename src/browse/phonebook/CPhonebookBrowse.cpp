@@ -298,6 +298,10 @@ DWORD CPhonebookBrowse::LoadPhonebooksOnce(bool thisSourceOnly) {
       result = code;
     }
   }
+  // A merge marks every entry it copies modified, as a phonebook that is to be written needs;
+  // this one is only shown and nothing of it has changed, so the list would draw every name
+  // in the colour of a changed value.
+  m_Phonebook.SetStreamsModified(false, 0xFFFFFFFFu);
   return result;
 }
 

@@ -177,6 +177,13 @@ TEST_F(PhonebookBrowseDialog, LoadsEverySourceAndListsOnlyTheChosenTypes) {
     }
     // Columns: name and value (the dialog's parameters drop the position column).
     EXPECT_EQ(dialog.GetList().GetColumnCount(), 2);
+    // Nothing was changed by loading, so nothing is shown as changed.
+    for (int row = 0; row < numberRows; ++row) {
+      const CRawItemPart* part = dialog.GetList().GetRowPart(row);
+      ASSERT_NE(part->GetOwner(), nullptr);
+      EXPECT_FALSE(part->GetOwner()->IsModified()) << row;
+      EXPECT_FALSE(part->IsModified()) << row;
+    }
   });
   EXPECT_GT(numberRows, 250);
   EXPECT_EQ(m_boxes.load(), 0);
