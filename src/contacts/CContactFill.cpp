@@ -24,11 +24,12 @@ DWORD CContact::Fill(const CPhonebookItem& item, bool keepModified) {
   Clear();
   m_index = static_cast<INT>(item.GetIndex());
   // One entry per name field and part, and the label: made once, not grown entry by entry.
-  const std::size_t entries = item.GetNameFields().size() + item.GetPartCount() + 1;
+  const CRawPhonebookItem::NameFields names = item.GetNameFields();
+  const std::size_t entries = names.size() + item.GetPartCount() + 1;
   m_entries.reserve(entries);
   m_entryGroups.reserve(entries);
 
-  for (const auto& [type, text] : item.GetNameFields()) {
+  for (const auto& [type, text] : names) {
     if (PbnFormat(type) != PBN_FORMAT_TEXT) {
       continue;
     }
