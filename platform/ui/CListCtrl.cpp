@@ -555,11 +555,17 @@ BOOL CListCtrl::SetItemState(int row, UINT state, UINT mask) {
         if (view == nullptr || row < -1 || row >= count || count == 0 || impl.Model().columnCount({}) == 0) return FALSE;
         QItemSelectionModel* selection = view->selectionModel();
         if ((mask & LVIS_SELECTED) != 0) {
+          const bool select = (state & LVIS_SELECTED) != 0;
+          // A single-selection list holds one selected row at most, whoever selects: every row
+          // at once cannot be selected, and a row selected from code replaces the old one.
+          const bool single = view->selectionMode() == QAbstractItemView::SingleSelection;
+          if (single && select && row < 0) return FALSE;
           const int first = row < 0 ? 0 : row;
           const int last = row < 0 ? count - 1 : row;
           const QItemSelection range(impl.Model().index(first, 0), impl.Model().index(last, 0));
-          selection->select(range, ((state & LVIS_SELECTED) != 0 ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                       QItemSelectionModel::Rows);
+          QItemSelectionModel::SelectionFlags how = select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect;
+          if (single && select) how = QItemSelectionModel::ClearAndSelect;
+          selection->select(range, how | QItemSelectionModel::Rows);
         }
         if ((mask & LVIS_FOCUSED) != 0 && row >= 0 && (state & LVIS_FOCUSED) != 0) {
           selection->setCurrentIndex(impl.Model().index(row, 0), QItemSelectionModel::NoUpdate);

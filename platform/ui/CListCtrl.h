@@ -77,7 +77,8 @@ public:
   // The next row after `start` (-1: from the first) with the state LVNI_SELECTED or
   // LVNI_FOCUSED; LVNI_ALL gives the next row. -1 when there is none.
   int GetNextItem(int start, UINT flags) const;
-  // LVIS_SELECTED and LVIS_FOCUSED; row -1 changes every row.
+  // LVIS_SELECTED and LVIS_FOCUSED; row -1 changes every row. In a single-selection list a
+  // selected row replaces the one selected before, and selecting every row fails.
   BOOL SetItemState(int row, UINT state, UINT mask);
   UINT GetItemState(int row, UINT mask) const;
   BOOL EnsureVisible(int row, BOOL partialOk);

@@ -90,6 +90,7 @@ CPhonebookList::~CPhonebookList() {
 DWORD CPhonebookList::Create(const CPhonebookVorData* displayData, DWORD style, const RECT& rect, HWND parent,
                              UINT id) {
   m_displayData = displayData;
+  m_singleSelection = (style & LVS_SINGLESEL) != 0;
   if (const DWORD code = CListCtrl::Create(style | kBaseStyle, rect, parent, id); code != 0) {
     ErrorLog("CSelectionListClassic::OnCreate() failed");
     ErrorLog("Unable to create phonebook list control, error 0x%08X", code);
@@ -354,6 +355,11 @@ int CPhonebookList::FindItem(int start, const LVFINDINFOW& request) const {
 }
 
 void CPhonebookList::OnKeyDown(WORD virtualKey, bool controlDown) {
+  // Selecting all or the opposite of the selection means several rows, which a single pick
+  // cannot hold.
+  if (m_singleSelection) {
+    return;
+  }
   if (virtualKey == 'A' && controlDown) {
     SelectAll();
     return;

@@ -112,6 +112,8 @@ private:
   std::vector<CRawItemPart*>* m_rows = nullptr;
   CPhonebookFilter m_filter;
   const CPhonebookVorData* m_displayData = nullptr;
+  // Created for a single pick (LVS_SINGLESEL): the keys that select several rows do nothing.
+  bool m_singleSelection = false;
   CImageList m_images;
   std::unique_ptr<CModel> m_model;
   CPhonebookListDelegate* m_delegate = nullptr;  // owned by the view; cleared when the list goes

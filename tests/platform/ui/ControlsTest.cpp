@@ -363,6 +363,16 @@ TEST_F(ControlsTest, ListViewShowsItsModelAndReportsSelection) {
     list.SetItemCount(3);
     EXPECT_EQ(list.GetSelectedCount(), 0u) << "a new item count clears the selection";
     EXPECT_EQ(list.GetColumnWidth(1), 80) << "and keeps the columns";
+
+    // One selected row at most in a single-selection list, also when code selects.
+    list.SetSingleSelection(true);
+    EXPECT_TRUE(list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED));
+    EXPECT_TRUE(list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED));
+    EXPECT_EQ(list.GetSelectedRows(), (std::vector<int>{2}));
+    EXPECT_FALSE(list.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED));
+    EXPECT_EQ(list.GetSelectedRows(), (std::vector<int>{2}));
+    EXPECT_TRUE(list.SetItemState(-1, 0, LVIS_SELECTED));
+    EXPECT_EQ(list.GetSelectedCount(), 0u);
   });
 }
 

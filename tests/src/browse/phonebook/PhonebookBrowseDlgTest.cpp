@@ -269,7 +269,12 @@ TEST_F(PhonebookBrowseDialog, SinglePickDoubleClickEndsWithOneValue) {
     EXPECT_FALSE(IsWindowVisible(dialog.Item(CPhonebookBrowse::kAddButtonId)));
     CPhonebookList& list = dialog.GetList();
     ASSERT_GT(list.GetRowCount(), 3);
+    // One row at most, however rows get selected.
+    list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
     list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
+    list.OnKeyDown('A', true);
+    list.OnKeyDown(VK_MULTIPLY, false);
+    EXPECT_EQ(list.GetSelectedRows(), std::vector<int>{3});
     EXPECT_TRUE(IsWindowEnabled(dialog.Item(IDOK)));
     const CRawItemPart* part = list.GetRowPart(3);
     const std::u16string label(part->GetOwner()->GetLabel());
