@@ -411,6 +411,36 @@ TEST_F(ExecuteTest, ACopyTheApplicationStillHoldsStaysAndShowsNoError) {
   EXPECT_EQ(m_boxes.Boxes().size(), 3u);
 }
 
+// A write back the phone refuses (here the file's folder was moved on the phone) is reported
+// in an error box with the reason, and the copy, which holds the only saved changes, stays.
+TEST_F(ExecuteTest, AWriteBackThePhoneRefusesShowsTheReasonAndKeepsTheCopy) {
+  ASSERT_TRUE(fsCreateDirectoryW(m_source, DevicePath("Outbox").c_str()));
+  WriteDevice("Outbox\\note.txt", "original");
+  ASSERT_EQ(Open("Outbox\\note.txt"), 0u);
+  const fs::path copy = CopyPath("note.txt");
+  // The folder is moved away on the phone while the copy is open.
+  ASSERT_TRUE(fsMoveFileW(m_source, DevicePath("Outbox").c_str(), m_source, DevicePath("Sent").c_str()));
+
+  // Yes, then the error box; the record stays changed, so the question comes again: No.
+  m_boxes.SetAnswers({IDYES, IDOK, IDNO});
+  CLogCapture log;
+  Save(copy, "edited");
+  ASSERT_TRUE(m_boxes.WaitForBoxes(3));
+  const std::vector<CBoxRecorder::Box> boxes = m_boxes.Boxes();
+  EXPECT_EQ(boxes[0].text, Question(copy));
+  EXPECT_TRUE(log.Has(2, "Unable to open file on device, error 0x00000003"));
+  WCHAR reason[260] = {};
+  ASSERT_EQ(vorGetItemTextW(VOR_ITEM_ERROR_TEXT, ERROR_PATH_NOT_FOUND, reason, 260), 0u);
+  EXPECT_EQ(boxes[1].text, FormatTextMessage(vorLoadString(GetModuleResourceHandle(), 528),
+                                             {std::u16string_view(reason)}));
+  EXPECT_EQ(boxes[1].type, static_cast<UINT>(MB_OK | MB_ICONERROR)) << "an error box with OK only";
+  EXPECT_EQ(boxes[2].text, Question(copy));
+  EXPECT_EQ(m_app.GetTempFileCount(), 1u);
+  EXPECT_EQ(ReadText(copy), "edited");
+  EXPECT_EQ(ReadDevice("Outbox\\note.txt"), "<missing>");
+  EXPECT_EQ(ReadDevice("Sent\\note.txt"), "original");
+}
+
 // While the application holds the copy, every Yes fails and the question comes back at once;
 // a stop of the module must still end the monitor instead of waiting for it to give up.
 TEST_F(ExecuteTest, AWriteBackThatKeepsFailingDoesNotHoldUpTheStop) {
