@@ -137,7 +137,11 @@ public:
 
   [[nodiscard]] T* allocate(std::size_t count) {
     static_assert(alignof(T) <= CItemArena::kAlignment);
-    if (m_arena != nullptr && count <= ~std::size_t{0} / sizeof(T)) {
+    // The heap must not get a wrapped, small size for a count too large to hold.
+    if (count > ~std::size_t{0} / sizeof(T)) {
+      throw std::bad_array_new_length();
+    }
+    if (m_arena != nullptr) {
       if (void* place = m_arena->Allocate(count * sizeof(T)); place != nullptr) {
         return static_cast<T*>(place);
       }

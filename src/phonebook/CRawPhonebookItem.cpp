@@ -19,7 +19,7 @@
 CRawPhonebookItem::CRawPhonebookItem(DWORD streamId)
     : CClassStream(streamId) {}
 
-CRawPhonebookItem::~CRawPhonebookItem() = default;
+CRawPhonebookItem::~CRawPhonebookItem() { delete m_itemPart.load(std::memory_order_acquire); }
 
 DWORD CRawPhonebookItem::FreeContent() {
   DWORD result = 0;
@@ -41,10 +41,16 @@ DWORD CRawPhonebookItem::FreeContent() {
 }
 
 CRawItemPart* CRawPhonebookItem::GetItemPart() const {
-  if (m_itemPart == nullptr) {
-    m_itemPart = std::make_unique<CRawItemPart>(const_cast<CRawPhonebookItem*>(this), PBN_TYPE_EMPTY);
+  CRawItemPart* part = m_itemPart.load(std::memory_order_acquire);
+  if (part != nullptr) {
+    return part;
   }
-  return m_itemPart.get();
+  auto made = std::make_unique<CRawItemPart>(const_cast<CRawPhonebookItem*>(this), PBN_TYPE_EMPTY);
+  // When another thread made one meanwhile, that one stays and this one is dropped.
+  if (m_itemPart.compare_exchange_strong(part, made.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+    return made.release();
+  }
+  return part;
 }
 
 bool CRawPhonebookItem::IsModified() const {
@@ -64,8 +70,8 @@ void CRawPhonebookItem::SetModified(bool modified) {
   for (auto& part : m_parts) {
     part->SetModified(modified);
   }
-  if (m_itemPart != nullptr) {
-    m_itemPart->SetModified(modified);
+  if (CRawItemPart* itemPart = m_itemPart.load(std::memory_order_acquire); itemPart != nullptr) {
+    itemPart->SetModified(modified);
   }
   CClassStream::SetModified(modified);
 }

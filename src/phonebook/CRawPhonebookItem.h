@@ -28,6 +28,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <string>
@@ -129,7 +130,8 @@ public:
   // The part of type PBN_TYPE_EMPTY that stands for the item where a part is needed (a list
   // row of an item without parts). It is never one of GetParts.
   // Made on first use: only the list rows of an item without parts need it, and a phonebook
-  // holds many items. The same part from then on. May throw std::bad_alloc.
+  // holds many items. The same part from then on, also for threads that ask at once (lists
+  // filter a phonebook from a task and from the window thread). May throw std::bad_alloc.
   [[nodiscard]] CRawItemPart* GetItemPart() const;
   // The first part of exactly that type, or none.
   [[nodiscard]] CRawItemPart* FindPart(WORD type) const;
@@ -261,8 +263,9 @@ private:
                                                      PBN_TYPE_NAME_PREFIX, PBN_TYPE_NAME_SUFFIX};
   std::array<CItemText, kNameTypes.size()> m_names;
   PartList m_parts;
-  // Mutable: the list marks rows on it through a const item, as on any part.
-  mutable std::unique_ptr<CRawItemPart> m_itemPart;
+  // Mutable: the list marks rows on it through a const item, as on any part. Made on first
+  // use by whichever thread filters first, so it is set once atomically; owned by the item.
+  mutable std::atomic<CRawItemPart*> m_itemPart{nullptr};
   // Few entries carry a synchronization identifier: it is held apart, and none is null.
   std::unique_ptr<std::vector<BYTE>> m_syncId;
   bool m_extraFlag = false;

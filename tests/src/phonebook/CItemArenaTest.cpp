@@ -4,8 +4,10 @@
 // (-DVORSHELL_SANITIZE=ON), where a text read from a freed block stops the test.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "src/phonebook/CItemArena.h"
@@ -46,6 +48,22 @@ TEST(CItemArenaTest, SizesThatCannotBeCarvedAreRefused) {
   EXPECT_EQ(arena.Get()->Allocate(~std::size_t{0}), nullptr);
   EXPECT_EQ(arena.Get()->AllocateUnits(~std::size_t{0} / 2), nullptr);
   EXPECT_EQ(arena.Get()->GetFree(), 16u);
+}
+
+// A count whose byte size wraps would otherwise get a few bytes, from the block or the heap,
+// for an array too large to exist.
+TEST(CItemArenaTest, TheListAllocatorRefusesACountTooLargeToHold) {
+  CItemArenaRef arena(CItemArena::Create(64));
+  ASSERT_NE(arena.Get(), nullptr);
+  constexpr std::size_t kLargest = ~std::size_t{0} / sizeof(std::uint64_t);
+  for (CItemArena* block : {static_cast<CItemArena*>(nullptr), arena.Get()}) {
+    CItemArenaAllocator<std::uint64_t> allocator(block);
+    for (const std::size_t count : {kLargest + 1, kLargest + 2, ~std::size_t{0}}) {
+      SCOPED_TRACE(std::to_string(count) + (block != nullptr ? " with a block" : " on the heap"));
+      EXPECT_THROW((void)allocator.allocate(count), std::bad_alloc);
+    }
+  }
+  EXPECT_EQ(arena.Get()->GetFree(), 64u);
 }
 
 // A typical entry as the encoder writes it; decoded, its values lie in the item's block. (A

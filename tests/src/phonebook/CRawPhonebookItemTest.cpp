@@ -2,6 +2,12 @@
 // between items and copies.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstddef>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include "platform/win/LastError.h"
 #include "platform/win/WinError.h"
 #include "src/phonebook/CAccountPart.h"
@@ -28,6 +34,38 @@ TEST(CRawPhonebookItemTest, NewItem) {
   EXPECT_EQ(item.GetContext(), nullptr);
   EXPECT_EQ(item.GetItemPart()->GetType(), PBN_TYPE_EMPTY);
   EXPECT_EQ(item.GetItemPart()->GetOwner(), &item);
+}
+
+// Lists filter one phonebook from more than one thread (a refresh task and the window's own
+// re-sort), both through const items: an entry's row part, made on first use, must come out
+// the same for both, or one list keeps a row that the other's part replaced and freed.
+TEST(CRawPhonebookItemTest, TheItemPartIsOneForEveryThreadAskingAtOnce) {
+  // Two threads walk the same fresh items side by side; a collision needs both on one item
+  // at once, so there are many items and several rounds.
+  constexpr std::size_t kItems = 20000;
+  constexpr int kRounds = 10;
+  std::size_t differing = 0;
+  for (int round = 0; round < kRounds && differing == 0; ++round) {
+    std::vector<CPhonebookItem> items(kItems);
+    std::vector<const CRawItemPart*> seen[2] = {std::vector<const CRawItemPart*>(kItems),
+                                                std::vector<const CRawItemPart*>(kItems)};
+    std::atomic<int> ready{0};
+    auto ask = [&](int side) {
+      ready.fetch_add(1);
+      while (ready.load() < 2) {
+      }
+      for (std::size_t i = 0; i < kItems; ++i) {
+        seen[side][i] = std::as_const(items[i]).GetItemPart();
+      }
+    };
+    std::thread other(ask, 1);
+    ask(0);
+    other.join();
+    for (std::size_t i = 0; i < kItems; ++i) {
+      differing += seen[0][i] != seen[1][i] || seen[0][i] != items[i].GetItemPart() ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(differing, 0u);
 }
 
 TEST(CRawPhonebookItemTest, NameFields) {
