@@ -11,7 +11,7 @@
 
 #include "suite/host/image/ImageBuilder.h"
 #include "suite/host/image/ImageDescription.h"
-#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/images/CPhoneImage.h"
 #include "suite/vormina/SourceCache.h"
 #include "suite/vormina/VorminaApi.h"
 

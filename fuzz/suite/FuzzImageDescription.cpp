@@ -18,10 +18,10 @@
 #include "platform/win/WinError.h"
 #include "suite/host/image/ImageBuilder.h"
 #include "suite/host/image/ImageDescription.h"
-#include "suite/vormina/CImageFiles.h"
-#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/images/CImageFiles.h"
+#include "suite/vormina/images/CPhoneImage.h"
 #include "suite/vormina/DevicePath.h"
-#include "suite/vormina/ImageSchema.h"
+#include "suite/vormina/images/ImageSchema.h"
 #include "suite/vormina/ImageText.h"
 #include "suite/vormina/VorIds.h"
 

@@ -30,7 +30,7 @@
 #include "platform/win/WinError.h"
 #include "suite/host/image/ImageBuilder.h"
 #include "suite/host/image/ImageDescription.h"
-#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/images/CPhoneImage.h"
 #include "suite/vormina/SourceCache.h"
 #include "suite/vormina/VorminaApi.h"
 

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <vector>
 
-#include "suite/vormina/CImageFiles.h"
-#include "suite/vormina/CImageSource.h"
+#include "suite/vormina/images/CImageFiles.h"
+#include "suite/vormina/images/CImageSource.h"
 
 struct SOpenFile {
   std::shared_ptr<CImageSource> source;

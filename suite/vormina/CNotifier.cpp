@@ -8,7 +8,7 @@
 #include "suite/support/EventLog.h"
 #include "suite/vormina/CSourceHandle.h"
 #include "suite/vormina/CSourceRegistry.h"
-#include "suite/vormina/Telephony.h"
+#include "suite/vormina/images/Telephony.h"
 #include "suite/vormina/VorErrors.h"
 #include "suite/vormina/VorIds.h"
 

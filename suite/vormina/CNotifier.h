@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/images/CPhoneImage.h"
 #include "suite/vormina/VorminaApi.h"
 
 class CNotifier {

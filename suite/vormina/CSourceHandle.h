@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "suite/vormina/CImageSource.h"
+#include "suite/vormina/images/CImageSource.h"
 #include "suite/vormina/VorminaApi.h"
 
 // The streams of one class as the image held them: all bytes in one buffer, and per stream

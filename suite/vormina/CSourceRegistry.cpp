@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "suite/support/EventLog.h"
-#include "suite/vormina/ImageSchema.h"
-#include "suite/vormina/PhonesFolder.h"
+#include "suite/vormina/images/ImageSchema.h"
+#include "suite/vormina/images/PhonesFolder.h"
 
 CSourceRegistry& CSourceRegistry::Instance() {
   // Never destroyed: handles and source objects may be used until the process ends.

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "suite/vormina/CImageSource.h"
-#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/images/CImageSource.h"
+#include "suite/vormina/images/CPhoneImage.h"
 
 class CSourceRegistry {
 public:

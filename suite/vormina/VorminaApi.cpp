@@ -14,10 +14,10 @@
 #include "suite/vormina/CSourceHandle.h"
 #include "suite/vormina/CSourceRegistry.h"
 #include "suite/vormina/ExportGuard.h"
-#include "suite/vormina/ImageSchema.h"
+#include "suite/vormina/images/ImageSchema.h"
 #include "suite/vormina/ImageText.h"
 #include "suite/vormina/SourceIcons.h"
-#include "suite/vormina/Telephony.h"
+#include "suite/vormina/images/Telephony.h"
 #include "suite/vormina/VorminaInit.h"
 
 namespace {

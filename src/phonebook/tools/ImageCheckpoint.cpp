@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/win/WinError.h"
-#include "suite/vormina/ImageSchema.h"
+#include "suite/vormina/images/ImageSchema.h"
 
 namespace {
 

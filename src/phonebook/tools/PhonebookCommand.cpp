@@ -16,7 +16,7 @@
 #include "src/phonebook/tools/SampleBook.h"
 #include "src/streams/CInputMemStream.h"
 #include "src/streams/StreamFlags.h"
-#include "suite/vormina/PhonesFolder.h"
+#include "suite/vormina/images/PhonesFolder.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
-#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/images/CPhoneImage.h"
 #include "suite/vormina/DevicePath.h"
-#include "suite/vormina/ImageSchema.h"
+#include "suite/vormina/images/ImageSchema.h"
 #include "suite/vormina/ImageText.h"
 #include "suite/vormina/ItemTexts.h"
 #include "suite/vormina/VorErrors.h"

@@ -13,13 +13,13 @@
 #include "suite/host/image/ImageBuilder.h"
 #include "suite/host/image/ImageDescription.h"
 #include "suite/host/image/ImageReport.h"
-#include "suite/vormina/CImageFiles.h"
-#include "suite/vormina/CPhoneImage.h"
-#include "suite/vormina/ImageSchema.h"
+#include "suite/vormina/images/CImageFiles.h"
+#include "suite/vormina/images/CPhoneImage.h"
+#include "suite/vormina/images/ImageSchema.h"
 #include "suite/vormina/ImageText.h"
 #include "suite/vormina/ItemTexts.h"
-#include "suite/vormina/PhonesFolder.h"
-#include "suite/vormina/Telephony.h"
+#include "suite/vormina/images/PhonesFolder.h"
+#include "suite/vormina/images/Telephony.h"
 
 namespace {
 

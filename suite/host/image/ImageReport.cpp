@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "suite/vormina/CImageFiles.h"
-#include "suite/vormina/ImageSchema.h"
+#include "suite/vormina/images/CImageFiles.h"
+#include "suite/vormina/images/ImageSchema.h"
 #include "suite/vormina/ImageText.h"
 #include "suite/vormina/ItemTexts.h"
 #include "suite/vormina/VorIds.h"

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/images/CPhoneImage.h"
 
 // The images of a folder, one block each: the sources with their unique ids and
 // capabilities. Images that cannot be used are named with the reason on `errors`. False

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/win/LastError.h"
-#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/images/CPhoneImage.h"
 #include "suite/vormina/ImageText.h"
 #include "suite/vormina/VorFileSystem.h"
 #include "suite/vormina/VorminaApi.h"

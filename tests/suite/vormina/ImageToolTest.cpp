@@ -12,7 +12,7 @@
 #include "suite/host/image/ImageCommand.h"
 #include "suite/host/image/ImageDescription.h"
 #include "suite/host/image/ImageReport.h"
-#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/images/CPhoneImage.h"
 #include "tests/suite/vormina/TestPhones.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "suite/host/image/ImageReport.h"
-#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/images/CPhoneImage.h"
 #include "suite/vormina/DeviceRecords.h"
 #include "suite/vormina/VorminaApi.h"
 #include "tests/suite/vormina/TestPhones.h"

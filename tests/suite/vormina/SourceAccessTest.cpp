@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/images/CPhoneImage.h"
 #include "suite/vormina/SourceCache.h"
 #include "suite/vormina/VorminaApi.h"
 #include "tests/suite/vormina/TestPhones.h"

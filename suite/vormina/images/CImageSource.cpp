@@ -1,4 +1,4 @@
-#include "suite/vormina/CImageSource.h"
+#include "suite/vormina/images/CImageSource.h"
 
 #include <algorithm>
 

@@ -19,7 +19,7 @@
 #include "platform/win/Sync.h"
 #include "platform/win/WinTypes.h"
 #include "suite/vormina/SourceCache.h"
-#include "suite/vormina/SqliteDb.h"
+#include "suite/vormina/images/SqliteDb.h"
 
 // What an image says about one of its sources.
 struct SImageSourceInfo {

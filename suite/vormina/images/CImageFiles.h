@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/images/CPhoneImage.h"
 #include "suite/vormina/DevicePath.h"
 
 struct SFileEntry {

@@ -1,4 +1,4 @@
-#include "suite/vormina/PhonesFolder.h"
+#include "suite/vormina/images/PhonesFolder.h"
 
 #include <unistd.h>
 

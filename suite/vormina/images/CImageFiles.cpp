@@ -1,4 +1,4 @@
-#include "suite/vormina/CImageFiles.h"
+#include "suite/vormina/images/CImageFiles.h"
 
 #include <algorithm>
 #include <mutex>

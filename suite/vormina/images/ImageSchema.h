@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/win/WinTypes.h"
-#include "suite/vormina/SqliteDb.h"
+#include "suite/vormina/images/SqliteDb.h"
 
 // PRAGMA application_id of every phone image ("VPHI"), PRAGMA user_version of this layout.
 inline constexpr std::int64_t kImageApplicationId = 0x56504849;

@@ -1,4 +1,4 @@
-#include "suite/vormina/ImageSchema.h"
+#include "suite/vormina/images/ImageSchema.h"
 
 #include <cstdio>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/images/CPhoneImage.h"
 #include "suite/vormina/DeviceRecords.h"
 
 namespace telephony {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/images/CPhoneImage.h"
 #include "suite/vormina/SourceCache.h"
 
 class CImageSource : public CSource {

@@ -1,4 +1,4 @@
-#include "suite/vormina/SqliteDb.h"
+#include "suite/vormina/images/SqliteDb.h"
 
 #include "suite/vormina/VorErrors.h"
 

@@ -1,4 +1,4 @@
-#include "suite/vormina/Telephony.h"
+#include "suite/vormina/images/Telephony.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "suite/vormina/CPhoneImage.h"
+#include "suite/vormina/images/CPhoneImage.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "suite/vormina/ImageSchema.h"
+#include "suite/vormina/images/ImageSchema.h"
 #include "suite/vormina/ImageText.h"
 #include "suite/vormina/VorErrors.h"
 
