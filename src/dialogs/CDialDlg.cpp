@@ -1,5 +1,6 @@
 #include "src/dialogs/CDialDlg.h"
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -18,11 +19,13 @@
 #include "src/device/SourceTests.h"
 #include "src/streams/CUSSDStream.h"
 #include "suite/resources/Resources.h"
+#include "suite/support/DialNumber.h"
 #include "suite/support/Support.h"
 
 namespace {
 
-constexpr std::u16string_view kDialCharacters = u"0123456789+#*pPwW";
+// What a number as written is made of: dial characters and the separators people put in.
+constexpr std::u16string_view kNumberCharacters = u"0123456789+#*pPwW -./()\u00A0\u202F";
 
 constexpr UINT IDS_ERROR_CAPTION = 157;
 constexpr UINT IDS_CLOSE = 161;
@@ -138,18 +141,7 @@ CDialDlg::~CDialDlg() {
   (void)CloseSourceForDialing();
 }
 
-std::u16string CDialDlg::ExtractDialNumber(std::u16string_view text) {
-  const std::size_t last = text.find_last_of(kDialCharacters);
-  if (last == std::u16string_view::npos) {
-    return {};
-  }
-  text = text.substr(0, last + 1);
-  const std::size_t outside = text.find_last_not_of(kDialCharacters);
-  if (outside != std::u16string_view::npos) {
-    text = text.substr(outside + 1);
-  }
-  return std::u16string(text);
-}
+std::u16string CDialDlg::ExtractDialNumber(std::u16string_view text) { return vor::text::CleanDialNumber(text); }
 
 DWORD CDialDlg::CurrentTime() const { return static_cast<DWORD>(std::time(nullptr)); }
 
@@ -340,8 +332,12 @@ DWORD CDialDlg::ResolveThread(void* parameter) {
 }
 
 std::u16string CDialDlg::WithResolvedName(const std::u16string& number) const {
+  // A text that already carries a name ("Jana (+421 900)") is shown as it is.
+  const bool onlyNumber = std::all_of(number.begin(), number.end(), [](char16_t unit) {
+    return kNumberCharacters.find(unit) != std::u16string_view::npos;
+  });
   std::u16string name;
-  if (m_resolved && m_map.Lookup(number.c_str(), name, 0, false)) {
+  if (m_resolved && onlyNumber && m_map.Lookup(number.c_str(), name, 0, false)) {
     return name + u" (" + number + u")";
   }
   return number;
@@ -529,8 +525,10 @@ void CDialDlg::OnOK() {
       TraceLog("Command: dial");
       m_savedText = NumberText();
       PrepareNumber();
-      const bool ussd = !m_savedText.empty() && m_savedText.back() == u'#';
-      if (const DWORD code = StartJob(EJob::Dial, WM_DIAL_DONE, ExtractDialNumber(m_savedText), ussd); code != 0) {
+      // The history keeps the text as typed; the phone gets the number in it.
+      std::u16string number = ExtractDialNumber(m_savedText);
+      const bool ussd = !number.empty() && number.back() == u'#';
+      if (const DWORD code = StartJob(EJob::Dial, WM_DIAL_DONE, std::move(number), ussd); code != 0) {
         ErrorLog("Cannot invoke dialing thread, error 0x%08X", code);
         PostMessageW(m_window, WM_DIAL_DONE, code, ussd ? DIAL_DONE_USSD : 0);
       }

@@ -75,8 +75,8 @@ public:
   CDialDlg(SHELLDIALINFOW& info, HWND parent, PhonebookBrowser browser = nullptr);
   ~CDialDlg() override;
 
-  // The last run of dial characters ("0123456789+#*pPwW") in the text: "Jane (+420 123)"
-  // gives "123", a text without dial characters gives an empty number.
+  // The number the text dials: the last number in it without its separators, "Jane (+420 123)"
+  // gives "+420123", a text without a number gives an empty one.
   static std::u16string ExtractDialNumber(std::u16string_view text);
 
   // The call state the dialog shows (GUI thread).

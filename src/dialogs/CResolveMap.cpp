@@ -11,19 +11,17 @@
 #include "src/device/SourceTests.h"
 #include "src/phonebook/CPhonebook.h"
 #include "src/phonebook/CPhonebookParameters.h"
+#include "suite/support/DialNumber.h"
 #include "suite/vormina/VorErrors.h"
 #include "suite/vormina/VorIds.h"
 
 std::u16string CResolveMap::NormaliseNumber(std::u16string_view number) {
-  std::u16string key;
-  key.reserve(number.size());
-  for (const char16_t unit : number) {
-    if ((unit >= u'0' && unit <= u'9') || unit == u'+' || unit == u'*' || unit == u'#') {
-      key += unit;
-    } else if (unit == u'p' || unit == u'P') {
-      key += u'p';
-    } else if (unit == u'w' || unit == u'W') {
-      key += u'w';
+  // The same number the dial dialog would dial from the text, so a caller is found however
+  // the number was written in the phonebook or in the combo box.
+  std::u16string key = vor::text::CleanDialNumber(number);
+  for (char16_t& unit : key) {
+    if (unit == u'P' || unit == u'W') {
+      unit = static_cast<char16_t>(unit + (u'a' - u'A'));
     }
   }
   return key;
@@ -60,10 +58,12 @@ bool CResolveMap::Lookup(const char16_t* text, std::u16string& name, DWORD tag, 
   if (text == nullptr || text[0] == 0) {
     return false;
   }
-  const std::u16string key(text);
+  const std::u16string key = NormaliseNumber(text);
   std::lock_guard lock(m_mutex);
   bool visited = false;
-  auto [first, last] = m_entries.equal_range(key);
+  // A text without a number ("John") names no number: it must not meet the entries of
+  // phonebook numbers that have none either.
+  auto [first, last] = key.empty() ? std::pair{m_entries.end(), m_entries.end()} : m_entries.equal_range(key);
   for (auto it = first; it != last; ++it) {
     visited = true;
     name = it->second.name;
@@ -74,7 +74,7 @@ bool CResolveMap::Lookup(const char16_t* text, std::u16string& name, DWORD tag, 
   if (visited && !name.empty()) {
     return true;
   }
-  name = normalise ? NormaliseNumber(key) : key;
+  name = normalise ? key : std::u16string(text);
   return false;
 }
 

@@ -27,8 +27,8 @@ struct SMapValueType {
 
 class CResolveMap {
 public:
-  // The key of a number: every character that is not a decimal digit or one of "+*#pPwW" is
-  // dropped and letters are lowered ("+420 (777) 12-P3" gives "+42077712p3").
+  // The key of a number: the number the text dials (vor::text::CleanDialNumber) with its pause
+  // letters lowered ("+420 (777) 12-P3" gives "+42077712p3", "Jana (+421 900)" "+421900").
   static std::u16string NormaliseNumber(std::u16string_view number);
 
   // Stores the name for the (already normalised) key and tag: an entry with the same key and
@@ -38,7 +38,7 @@ public:
   // under the contact's display name.
   void AddPhonebook(DWORD tag, const newapi::CPhonebook& phonebook);
 
-  // Looks the text up as a key. Each entry with that key, in map order, copies its name out;
+  // Looks the text's key up (a number written with separators finds the same entries). Each entry with that key, in map order, copies its name out;
   // a tag of 0 or the entry's tag makes the lookup succeed, and so does a last copied name that
   // is not empty. Not found: an absent or empty text leaves `name` alone, any other text puts
   // itself there (normalised when `normalise` is set).

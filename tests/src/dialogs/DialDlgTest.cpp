@@ -178,17 +178,17 @@ std::atomic<HWND> g_dialog{0};
 
 void Click(int button) { PostMessageW(g_dialog.load(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }
 
-TEST(DialNumber, TheLastRunOfDialCharactersIsDialled) {
+TEST(DialNumber, TheLastNumberIsDialledWithoutItsSeparators) {
   struct Row {
     const char16_t* text;
     const char16_t* number;
   };
   const Row rows[] = {
       {u"123", u"123"},
-      {u"Jane (+420 123)", u"123"},
+      {u"Jane (+420 123)", u"+420123"},
       {u"Jane (+420123)", u"+420123"},
       {u"*101#", u"*101#"},
-      {u"+420 777 123 456", u"456"},
+      {u"+420 777 123 456", u"+420777123456"},
       {u"Office 12p34w5 ext", u"12p34w5"},
       {u"no digits here", u""},
       {u"", u""},
@@ -264,7 +264,7 @@ TEST_F(DialDialog, ADialledCallRunsToActiveAndHangsUpToIdle) {
 
   const std::vector<CallRow> calls = Calls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].number, "123456");  // the number after the name's bracket and the blank
+  EXPECT_EQ(calls[0].number, "+420123456");  // the whole number, without its blank
   EXPECT_EQ(calls[0].direction, "out");
   EXPECT_EQ(calls[0].state, 0);
   EXPECT_GE(calls[0].start, 0);

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(ResolveMapKey, OnlyDialCharactersStayAndPauseLettersAreLowered) {
+TEST(ResolveMapKey, TheDialledNumberWithPauseLettersLowered) {
   struct Row {
     const char16_t* number;
     const char16_t* key;
@@ -20,7 +20,9 @@ TEST(ResolveMapKey, OnlyDialCharactersStayAndPauseLettersAreLowered) {
       {u"*101#", u"*101#"},
       {u"John", u""},
       {u"", u""},
-      {u"0x12", u"012"},
+      {u"0x12", u"12"},
+      {u"Jana (+421 900 556 877)", u"+421900556877"},
+      {u"+49 (0) 171 555-12", u"+4917155512"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(ToUtf8(row.number));
@@ -66,7 +68,8 @@ TEST(ResolveMap, LookupAnswers) {
       {"last visited name is empty, other phone", u"111", 5, false, false, u"111"},
       {"last visited name is not empty", u"333", 7, false, true, u"Named later"},
       {"unknown number stays", u"444", 0, false, false, u"444"},
-      {"not a normalised key finds nothing", u"2 22", 0, false, false, u"2 22"},
+      {"written with a space", u"2 22", 0, false, true, u"Jane"},
+      {"no number in the text", u"Jane", 0, false, false, u"Jane"},
       {"not found, normalised", u"(4) 44", 0, true, false, u"444"},
   };
   for (const Row& row : rows) {
@@ -80,6 +83,34 @@ TEST(ResolveMap, LookupAnswers) {
   EXPECT_FALSE(map.Lookup(nullptr, name, 0, false));
   EXPECT_FALSE(map.Lookup(u"", name, 0, true));
   EXPECT_EQ(name, u"untouched");
+}
+
+// Phonebooks and callers write one number in many ways; all of them find the contact.
+TEST(ResolveMap, NumbersWrittenWithSeparatorsMatch) {
+  CResolveMap map;
+  map.Add(CResolveMap::NormaliseNumber(u"+420 777 123 456"), u"Petr", 1);
+  map.Add(CResolveMap::NormaliseNumber(u"(02) 9876-5432"), u"Sydney office", 1);
+  map.Add(CResolveMap::NormaliseNumber(u"N/A"), u"No number", 1);
+  struct Row {
+    const char16_t* text;
+    bool found;
+    const char16_t* name;
+  };
+  const Row rows[] = {
+      {u"+420777123456", true, u"Petr"},
+      {u"+420 777 123 456", true, u"Petr"},
+      {u"+420-777-123-456", true, u"Petr"},
+      {u"0298765432", true, u"Sydney office"},
+      {u"(02) 9876 5432", true, u"Sydney office"},
+      {u"777 123 456", false, u"777 123 456"},  // another number: no prefix
+      {u"unknown", false, u"unknown"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(ToUtf8(row.text));
+    std::u16string name;
+    EXPECT_EQ(map.Lookup(row.text, name, 0, false), row.found);
+    EXPECT_EQ(name, std::u16string(row.name));
+  }
 }
 
 }  // namespace
