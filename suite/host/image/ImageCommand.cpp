@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -27,20 +28,73 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-void PrintUsage(std::ostream& out) {
-  out << "usage: vorimage COMMAND ...\n"
-         "  create DESCRIPTION IMAGE [--replace]   build an image from its text description\n"
-         "  list [FOLDER]                          the phone images of a folder (default: the phones folder)\n"
-         "  dump IMAGE                             everything an image holds\n"
-         "  ring IMAGE NUMBER [SOURCE]             an incoming call from NUMBER\n"
-         "  set IMAGE NAME VALUE                   a setting of the image (e.g. call.dial_ms)\n"
-         "  put IMAGE DEVICEPATH LOCALFILE [SOURCE] copy a PC file onto the phone\n"
-         "  get IMAGE DEVICEPATH LOCALFILE [SOURCE] copy a phone file to the PC\n"
-         "IMAGE is a path or the name of an image in the phones folder.\n";
+// The tool's name in its messages: "vorimage" on its own, "vorshell image" inside the host.
+std::string g_program = "vorimage";
+
+struct SToolCommand {
+  const char* name;
+  const char* arguments;
+  const char* summary;
+};
+
+constexpr SToolCommand kToolCommands[] = {
+    {"create", "DESCRIPTION IMAGE [--replace]", "build an image from its text description"},
+    {"list", "[FOLDER]", "the phone images of a folder (default: the phones folder) and their sources"},
+    {"dump", "IMAGE", "everything an image holds"},
+    {"ring", "IMAGE NUMBER [SOURCE]", "an incoming call from NUMBER"},
+    {"set", "IMAGE NAME VALUE", "a setting of the image (e.g. call.dial_ms)"},
+    {"put", "IMAGE DEVICEPATH LOCALFILE [SOURCE]", "copy a PC file onto the phone"},
+    {"get", "IMAGE DEVICEPATH LOCALFILE [SOURCE]", "copy a phone file to the PC"},
+};
+
+// The settings the phone simulation reads: whole milliseconds each.
+constexpr const char* kMillisecondSettings[] = {"call.dial_ms", "call.connect_ms", "call.ring_ms", "call.active_ms"};
+
+const SToolCommand* FindToolCommand(const std::string& name) {
+  for (const SToolCommand& command : kToolCommands) {
+    if (name == command.name) {
+      return &command;
+    }
+  }
+  return nullptr;
 }
 
+void PrintUsage(std::ostream& out) {
+  out << "Usage: " << g_program << " COMMAND ...\n";
+  for (const SToolCommand& command : kToolCommands) {
+    std::string words = std::string(command.name) + " " + command.arguments;
+    words.resize(std::max<std::size_t>(words.size() + 1, 39), ' ');
+    out << "  " << words << command.summary << "\n";
+  }
+  out << "IMAGE is a path or the name of an image in the phones folder; SOURCE is a source's name in the image\n"
+         "(\"phone\", \"sim\"), by default the first source without a parent.\n";
+}
+
+void PrintCommandUsage(const SToolCommand& command, std::ostream& out) {
+  out << "Usage: " << g_program << " " << command.name << " " << command.arguments << "\n"
+      << "  " << command.summary << "\n";
+  if (std::string(command.name) == "set") {
+    out << "Settings (whole milliseconds):";
+    for (const char* name : kMillisecondSettings) {
+      out << " " << name;
+    }
+    out << "\n";
+  }
+}
+
+// Wrong use of a command: one line saying what is wrong, then the command's usage.
+int UsageError(const char* name, const std::string& message) {
+  std::cerr << g_program << " " << name << ": " << message << "\n";
+  if (const SToolCommand* command = FindToolCommand(name)) {
+    std::cerr << "Usage: " << g_program << " " << command->name << " " << command->arguments << "\n";
+  }
+  return kExitUsage;
+}
+
+int WrongArgumentCount(const char* name) { return UsageError(name, "wrong number of arguments"); }
+
 int Fail(const std::string& message) {
-  std::cerr << "vorimage: " << message << "\n";
+  std::cerr << g_program << ": " << message << "\n";
   return kExitFailed;
 }
 
@@ -94,9 +148,11 @@ int FindSource(CPhoneImage& image, const std::string& key, std::int64_t* row) {
 }
 
 int Create(const std::vector<std::string>& args) {
-  if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && args[2] != "--replace")) {
-    PrintUsage(std::cerr);
-    return kExitUsage;
+  if (args.size() < 2 || args.size() > 3) {
+    return WrongArgumentCount("create");
+  }
+  if (args.size() == 3 && args[2] != "--replace") {
+    return UsageError("create", "unknown option \"" + args[2] + "\"");
   }
   std::string text;
   if (!ReadWholeFile(args[0], &text)) {
@@ -115,8 +171,7 @@ int Create(const std::vector<std::string>& args) {
 
 int Ring(const std::vector<std::string>& args) {
   if (args.size() < 2 || args.size() > 3) {
-    PrintUsage(std::cerr);
-    return kExitUsage;
+    return WrongArgumentCount("ring");
   }
   std::unique_ptr<CPhoneImage> image;
   if (const int status = OpenImage(args[0], &image)) {
@@ -133,9 +188,32 @@ int Ring(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
+// A value the simulation reads as whole milliseconds: digits only, no sign, no more than a
+// 64-bit count holds. GetSettingInt would quietly fall back to the default on anything else.
+bool IsMilliseconds(const std::string& value) {
+  if (value.empty() || value.size() > 18) {
+    return false;
+  }
+  return std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 int Set(const std::vector<std::string>& args) {
   if (args.size() != 3) {
-    PrintUsage(std::cerr);
+    return WrongArgumentCount("set");
+  }
+  const std::string& name = args[1];
+  const std::string& value = args[2];
+  if (std::find_if(std::begin(kMillisecondSettings), std::end(kMillisecondSettings),
+                   [&](const char* known) { return name == known; }) == std::end(kMillisecondSettings)) {
+    std::string known;
+    for (const char* setting : kMillisecondSettings) {
+      known += known.empty() ? setting : std::string(", ") + setting;
+    }
+    std::cerr << g_program << " set: unknown setting \"" << name << "\" (known: " << known << ")\n";
+    return kExitUsage;
+  }
+  if (!IsMilliseconds(value)) {
+    std::cerr << g_program << " set: " << name << " takes whole milliseconds (like 1500), not \"" << value << "\"\n";
     return kExitUsage;
   }
   std::unique_ptr<CPhoneImage> image;
@@ -150,8 +228,7 @@ int Set(const std::vector<std::string>& args) {
 
 int PutOrGet(const std::vector<std::string>& args, bool put) {
   if (args.size() < 3 || args.size() > 4) {
-    PrintUsage(std::cerr);
-    return kExitUsage;
+    return WrongArgumentCount(put ? "put" : "get");
   }
   std::unique_ptr<CPhoneImage> image;
   if (const int status = OpenImage(args[0], &image)) {
@@ -191,16 +268,14 @@ int PutOrGet(const std::vector<std::string>& args, bool put) {
 
 int List(const std::vector<std::string>& args) {
   if (args.size() > 1) {
-    PrintUsage(std::cerr);
-    return kExitUsage;
+    return WrongArgumentCount("list");
   }
   return ListImages(args.empty() ? PhonesFolder() : args[0], std::cout, std::cerr) ? kExitOk : kExitFailed;
 }
 
 int Dump(const std::vector<std::string>& args) {
   if (args.size() != 1) {
-    PrintUsage(std::cerr);
-    return kExitUsage;
+    return WrongArgumentCount("dump");
   }
   std::unique_ptr<CPhoneImage> image;
   if (const int status = OpenImage(args[0], &image)) {
@@ -212,16 +287,37 @@ int Dump(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
+bool IsHelpWord(const std::string& word) { return word == "--help" || word == "-h" || word == "help"; }
+
 }  // namespace
 
-int RunImageCommand(int argc, char** argv) {
+int RunImageCommand(int argc, char** argv, std::string_view program) {
   try {
+    g_program = program;
     if (argc < 2) {
       PrintUsage(std::cerr);
       return kExitUsage;
     }
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
+    // `help COMMAND` and `COMMAND --help` print that command's usage.
+    if (IsHelpWord(command) && !args.empty()) {
+      const SToolCommand* asked = FindToolCommand(args[0]);
+      if (asked == nullptr) {
+        std::cerr << g_program << ": unknown command \"" << args[0] << "\"\n";
+        PrintUsage(std::cerr);
+        return kExitUsage;
+      }
+      PrintCommandUsage(*asked, std::cout);
+      return kExitOk;
+    }
+    if (const SToolCommand* known = FindToolCommand(command);
+        known != nullptr && std::any_of(args.begin(), args.end(), [](const std::string& word) {
+          return word == "--help" || word == "-h";
+        })) {
+      PrintCommandUsage(*known, std::cout);
+      return kExitOk;
+    }
     if (command == "create") {
       return Create(args);
     }
@@ -240,11 +336,11 @@ int RunImageCommand(int argc, char** argv) {
     if (command == "put" || command == "get") {
       return PutOrGet(args, command == "put");
     }
-    if (command == "help" || command == "--help" || command == "-h") {
+    if (IsHelpWord(command)) {
       PrintUsage(std::cout);
       return kExitOk;
     }
-    std::cerr << "vorimage: unknown command \"" << command << "\"\n";
+    std::cerr << g_program << ": unknown command \"" << command << "\"\n";
     PrintUsage(std::cerr);
     return kExitUsage;
   } catch (const std::bad_alloc&) {

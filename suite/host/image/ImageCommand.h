@@ -8,7 +8,10 @@
 //   put IMAGE DEVICEPATH LOCALFILE [SOURCE]
 //   get IMAGE DEVICEPATH LOCALFILE [SOURCE]
 // IMAGE is a path, or the name of an image in the phones folder. Returns the exit status:
-// 0 success, 1 the work failed, 2 wrong use.
+// 0 success, 1 the work failed, 2 wrong use. `program` names the tool in its usage and
+// messages.
 #pragma once
 
-int RunImageCommand(int argc, char** argv);
+#include <string_view>
+
+int RunImageCommand(int argc, char** argv, std::string_view program = "vorimage");

@@ -4,15 +4,22 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
-#include "suite/vormina/images/CImageFiles.h"
-#include "suite/vormina/images/ImageSchema.h"
+#include "suite/host/CapabilityNames.h"
+#include "suite/vormina/CSourceRegistry.h"
 #include "suite/vormina/ImageText.h"
 #include "suite/vormina/ItemTexts.h"
 #include "suite/vormina/VorIds.h"
+#include "suite/vormina/images/CImageFiles.h"
+#include "suite/vormina/images/CImageSource.h"
+#include "suite/vormina/images/ImageSchema.h"
+#include "suite/vormina/images/PhonesFolder.h"
 
 namespace {
 
@@ -68,6 +75,43 @@ std::string CapabilityList(const SImageSourceInfo& source) {
   return text.empty() ? "(none)" : text;
 }
 
+// What a source can do, in the words every listing of sources uses.
+std::string NamedCapabilities(const SImageSourceInfo& source) {
+  return CapabilityNames([&source](DWORD capability) {
+    const auto found = source.capabilities.find(capability);
+    return found != source.capabilities.end() && found->second != 0;
+  });
+}
+
+bool IsSameFolder(const std::string& left, const std::string& right) {
+  std::error_code error;
+  return std::filesystem::equivalent(left, right, error) && !error;
+}
+
+// The source ids the device library hands out for the images of the phones folder, by
+// (file name, source name): the ids `--source` takes. Empty for any other folder, whose images
+// are no sources.
+std::map<std::pair<std::string, std::string>, DWORD> SourceIdsOfPhonesFolder(const std::string& folder) {
+  std::map<std::pair<std::string, std::string>, DWORD> ids;
+  if (!IsSameFolder(folder, PhonesFolder())) {
+    return ids;
+  }
+  CSourceRegistry& registry = CSourceRegistry::Instance();
+  std::vector<DWORD> listed;
+  if (registry.EnumSources(listed) != 0) {
+    return ids;
+  }
+  for (const DWORD id : listed) {
+    const std::shared_ptr<CImageSource> source = registry.Find(id);
+    if (!source) {
+      continue;
+    }
+    const std::string fileName = std::filesystem::path(source->Image()->Path()).filename().string();
+    ids.emplace(std::make_pair(fileName, source->Info().key), id);
+  }
+  return ids;
+}
+
 void SourceHeader(const SImageSourceInfo& source, const std::vector<SImageSourceInfo>& all, std::ostream& out) {
   out << "source " << source.key << ": \"" << WideToImageText(source.label) << "\"\n";
   out << "  unique id: type " << static_cast<unsigned>(source.uniqueId.type) << ", value "
@@ -117,6 +161,7 @@ bool ListImages(const std::string& folder, std::ostream& out, std::ostream& erro
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
+  const auto sourceIds = SourceIdsOfPhonesFolder(folder);
   for (const std::string& name : names) {
     std::unique_ptr<CPhoneImage> image;
     std::string message;
@@ -132,8 +177,10 @@ bool ListImages(const std::string& folder, std::ostream& out, std::ostream& erro
     }
     out << name << "\n";
     for (const SImageSourceInfo& source : sources) {
-      out << "  " << source.key << ": \"" << WideToImageText(source.label) << "\", unique id type "
-          << static_cast<unsigned>(source.uniqueId.type) << ", capabilities " << CapabilityList(source) << "\n";
+      const auto id = sourceIds.find(std::make_pair(name, source.key));
+      out << "  " << (id != sourceIds.end() ? "source " + std::to_string(id->second) + " " : std::string())
+          << source.key << ": \"" << WideToImageText(source.label) << "\", unique id type "
+          << static_cast<unsigned>(source.uniqueId.type) << ", can: " << NamedCapabilities(source) << "\n";
     }
   }
   return true;

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,9 +206,19 @@ TEST_F(ImageToolTest, SampleDescriptionsBuildImagesThatDumpWhatTheyDescribe) {
   std::ostringstream list;
   std::ostringstream errors;
   ASSERT_TRUE(ListImages(m_phones.Folder(), list, errors));
-  EXPECT_NE(list.str().find("backup: \"Backup of Old Phone\", unique id type 0, capabilities 256 512 1792"),
-            std::string::npos)
+  // The phones folder's sources with the ids --source takes, and capabilities by name.
+  EXPECT_TRUE(std::regex_search(
+      list.str(), std::regex("\n  source [1-9][0-9]* backup: \"Backup of Old Phone\", unique id type 0, can: "
+                             "phonebook, SMS, files\n")))
       << list.str();
+  // Another folder's images are no sources, so there is no id to show.
+  const std::string otherFolder = m_phones.Folder() + "/elsewhere";
+  std::filesystem::create_directory(otherFolder);
+  std::filesystem::copy_file(m_phones.Folder() + "/backup.vorphone", otherFolder + "/backup.vorphone");
+  std::ostringstream other;
+  ASSERT_TRUE(ListImages(otherFolder, other, errors));
+  EXPECT_EQ(other.str(),
+            "backup.vorphone\n  backup: \"Backup of Old Phone\", unique id type 0, can: phonebook, SMS, files\n");
   EXPECT_EQ(errors.str(), "");
 }
 
@@ -246,6 +258,30 @@ TEST_F(ImageToolTest, SetPutAndGetChangeTheImage) {
   EXPECT_EQ(opened->GetSettingInt("call.dial_ms", 0), 250);
   EXPECT_EQ(RunTool({"ring", image, "123", "nosuchsource"}), 1);
   EXPECT_EQ(RunTool({"dump", m_phones.Folder() + "/in.bin"}), 1);
+}
+
+// The simulation would read a mistyped name or a value that is no whole number as "unset" and
+// quietly use its default, so such a setting is refused before the image is touched.
+TEST_F(ImageToolTest, SetRefusesUnknownNamesAndValuesThatAreNoMilliseconds) {
+  const std::string image = m_phones.AddImage("t", kTestPhoneDescription);
+  ASSERT_EQ(RunTool({"set", image, "call.ring_ms", "700"}), 0);
+  const std::string before = ReadFile(image);
+  const struct {
+    const char* name;
+    const char* value;
+  } refused[] = {
+      {"call.dial", "250"},       {"CALL.DIAL_MS", "250"},   {"", "1"},
+      {"call.ring_ms", "abc"},    {"call.ring_ms", "-5"},    {"call.ring_ms", "1.5"},
+      {"call.ring_ms", ""},       {"call.ring_ms", "0x10"},  {"call.ring_ms", "12 "},
+      {"call.ring_ms", "99999999999999999999"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(RunTool({"set", image, c.name, c.value}), 2) << c.name << " = " << c.value;
+  }
+  EXPECT_EQ(ReadFile(image), before);
+  for (const char* name : {"call.dial_ms", "call.connect_ms", "call.ring_ms", "call.active_ms"}) {
+    EXPECT_EQ(RunTool({"set", image, name, "0"}), 0) << name;
+  }
 }
 
 }  // namespace
