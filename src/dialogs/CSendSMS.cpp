@@ -11,6 +11,7 @@
 
 #include "platform/win/LastError.h"
 #include "src/core/Log.h"
+#include "src/core/MessageFormat.h"
 #include "src/core/ModuleResources.h"
 #include "src/device/CParamVorSource.h"
 #include "src/device/CVorDataSource.h"
@@ -54,6 +55,12 @@ std::u16string FormatCounts(std::u16string_view format, std::initializer_list<DW
 
 // The progress bar counts in int.
 int ClampToInt(std::uint64_t value) { return value > INT_MAX ? INT_MAX : static_cast<int>(value); }
+
+constexpr UINT IDS_SMS_ERROR_CAPTION = 540;
+constexpr UINT IDS_NO_NUMBER = 541;
+constexpr UINT kErrorBoxType = 0x80000010;
+
+std::u16string LoadText(UINT id) { return vorLoadString(GetModuleResourceHandle(), id); }
 
 bool IsGsmText(std::u16string_view text) {
   return std::all_of(text.begin(), text.end(), [](char16_t unit) { return GsmSeptetCost(unit) != 0; });
@@ -132,10 +139,32 @@ BOOL CSendSMS::OnInitDialog() {
     CentreOnScreen();
   }
 
+  // Every recipient is checked before the first message goes: a batch that stops half-way
+  // at a bad entry would leave the user not knowing who got the text.
+  if (const std::optional<DWORD> bad = FindRecipientWithoutNumber(); bad) {
+    const std::u16string entry(m_info.ppNumbers[*bad]);
+    ErrorLog("Recipient %u has no phone number", *bad + 1);
+    const std::u16string text = FormatTextMessage(LoadText(IDS_NO_NUMBER), {entry});
+    (void)vorMessageBoxW(m_window, text.c_str(), LoadText(IDS_SMS_ERROR_CAPTION).c_str(), kErrorBoxType, nullptr);
+    OnExit(ERROR_INVALID_PARAMETER);
+    return TRUE;
+  }
   if (const DWORD code = Start(); code != 0) {
     OnExit(code);
   }
   return TRUE;
+}
+
+std::optional<DWORD> CSendSMS::FindRecipientWithoutNumber() const {
+  for (DWORD entry = 0; entry < m_info.dwNumberCount; ++entry) {
+    const WCHAR* text = m_info.ppNumbers != nullptr ? m_info.ppNumbers[entry] : nullptr;
+    const std::u16string number = SmsNumberFromEntry(text != nullptr ? text : u"");
+    // "*#" dials a service; a message needs somebody's number.
+    if (std::none_of(number.begin(), number.end(), [](char16_t unit) { return unit >= u'0' && unit <= u'9'; })) {
+      return entry;
+    }
+  }
+  return std::nullopt;
 }
 
 void CSendSMS::OnCancel() {

@@ -20,10 +20,13 @@
 // phone reports a message length of 0 (87), a text that needs more than 255 concatenated parts
 // (87). A record that cannot be written is logged and becomes the result, and sending goes on.
 // Cancel makes the result 11006: the parts for the current number are still sent, the next
-// number is not. An empty text sends nothing.
+// number is not. An empty text sends nothing. A recipient entry without a phone number in it
+// ("abc", "") stops everything before the first record: the dialog names the entry in an
+// error box and the result is 87.
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +99,8 @@ private:
   [[nodiscard]] DWORD WriteRecord(HSOURCE source, std::u16string_view number, std::u16string_view partText,
                                   const SmsPartParameters& parameters, BYTE messageReference) const;
   void CentreOnScreen();
+  // The index of the first number entry that holds no phone number, if any.
+  std::optional<DWORD> FindRecipientWithoutNumber() const;
 
   const SHELLSMSINFOW& m_info;
   DWORD m_result = VOR_E_DIALOG_FAILED;

@@ -61,6 +61,10 @@ constexpr StringEntry kStrings[] = {
     {531, u"The operation on the phone's file failed.\n\n%s"},
     // File system tree: yes/no question before a file is deleted.
     {532, u"Do you really want to delete the selected file from the phone?"},
+    // Send-SMS dialog: caption of its error box.
+    {540, u"Send SMS"},
+    // Send-SMS dialog: a recipient without a phone number, nothing sent; (the entry as given).
+    {541, u"The recipient \"%s\" is not a phone number.\n\nNo message was sent."},
     // Dial dialog status texts.
     {700, u"Dialing..."},
     // (hours, minutes, seconds) of the last call.

@@ -16,13 +16,14 @@ DWORD RunSendSmsDialog(SHELLSMSINFOW& info, HWND owner) {
   return MapDialogEnd(end, dialog.GetResult(), VOR_E_DIALOG_FAILED);
 }
 
-// The dialog's worker reads every number and the text; a null one would crash it.
+// The dialog's worker reads every number and the text; a null one would crash it. An empty
+// text is refused too: sending nothing must not look like a message sent.
 template <typename Char>
 bool IsValidBlock(const SHELLSMSINFO_T<Char>* info) {
   if (info == nullptr || info->cbSize != sizeof(SHELLSMSINFO_T<Char>) || info->dwNumberCount == 0) {
     return false;
   }
-  if (info->ppNumbers == nullptr || info->pszText == nullptr) {
+  if (info->ppNumbers == nullptr || info->pszText == nullptr || info->pszText[0] == 0) {
     return false;
   }
   for (DWORD i = 0; i < info->dwNumberCount; ++i) {

@@ -18,6 +18,7 @@
 
 #include "platform/ui/CApplicationScope.h"
 #include "platform/ui/CDialog.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/win/TextConv.h"
 #include "src/core/ModuleResources.h"
 #include "src/device/CParamVorSource.h"
@@ -462,6 +463,7 @@ TEST_F(SendSmsDialog, BadBlocksAreRejectedWithoutADialog) {
       {"no numbers", [](SHELLSMSINFOW& info) { info.dwNumberCount = 0; }},
       {"no number array", [](SHELLSMSINFOW& info) { info.ppNumbers = nullptr; }},
       {"no text", [](SHELLSMSINFOW& info) { info.pszText = nullptr; }},
+      {"empty text", [](SHELLSMSINFOW& info) { info.pszText = u""; }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -470,6 +472,34 @@ TEST_F(SendSmsDialog, BadBlocksAreRejectedWithoutADialog) {
     EXPECT_EQ(shellSendSMSW(&info), ERROR_INVALID_PARAMETER);
   }
   EXPECT_TRUE(m_dialogsShown.empty());
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(SendSmsDialog, ARecipientWithoutANumberIsNamedAndNothingIsSent) {
+  struct Row {
+    const char* name;
+    std::vector<std::u16string> numbers;
+    std::u16string named;
+  };
+  const Row rows[] = {
+      {"letters only, after a good number", {u"+420 777 123 456", u"abc"}, u"abc"},
+      {"an empty entry first", {u"", u"111"}, u""},
+      {"a service code is nobody's number", {u"111", u"*#", u"222"}, u"*#"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::u16string> boxes;
+    SetMessageBoxHook([&](HWND, const std::u16string& text, const std::u16string& caption, UINT) {
+      boxes.push_back(caption + u"|" + text);
+      return IDOK;
+    });
+    SmsBlock block(row.numbers, u"Hi", m_phoneId);
+    EXPECT_EQ(shellSendSMSW(&block.info), ERROR_INVALID_PARAMETER);
+    SetMessageBoxHook({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(u"Send SMS|"), std::u16string::npos) << ToUtf8(boxes[0]);
+    EXPECT_NE(boxes[0].find(u"\"" + row.named + u"\""), std::u16string::npos) << ToUtf8(boxes[0]);
+  }
   EXPECT_TRUE(Sent().empty());
 }
 

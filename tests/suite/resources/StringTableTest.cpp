@@ -87,6 +87,8 @@ const Caller kCallers[] = {
     {528, "s", "file editing: write back failure (error text)"},
     {531, "s", "file system tree: rename/delete failure (error text)"},
     {532, "", "file system tree: delete question"},
+    {540, "", "send-SMS dialog: error box caption"},
+    {541, "s", "send-SMS dialog: recipient without a number (entry)"},
     {700, "", "dial dialog: dialling"},
     {701, "iii", "dial dialog: idle with duration (h, m, s)"},
     {702, "iii", "dial dialog: running call (h, m, s)"},
