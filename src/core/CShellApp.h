@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <map>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,12 @@ public:
   // The temporary-file map. AddToMap makes `path` unique ("name[1].ext", "name[2].ext", ...)
   // and stores the record under it; from then on the map owns the record.
   [[nodiscard]] DWORD AddToMap(std::u16string& path, std::unique_ptr<CTempFileRecord> record);
+  // The same, where a name free in the map must also be claimed on disk: `claim` is called
+  // (under the map lock) with each candidate and returns 0 when it made the file,
+  // ERROR_FILE_EXISTS to go on to the next number, or another code that ends the call.
+  using NameClaim = std::function<DWORD(const std::u16string& path)>;
+  [[nodiscard]] DWORD AddToMap(std::u16string& path, std::unique_ptr<CTempFileRecord> record,
+                               const NameClaim& claim);
   [[nodiscard]] DWORD RemoveFromMap(const std::u16string& path);
   // Takes the record out of the map; null when the path is not in it.
   std::unique_ptr<CTempFileRecord> TakeFromMap(const std::u16string& path);

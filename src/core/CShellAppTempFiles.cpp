@@ -115,17 +115,15 @@ DWORD WriteBack(const std::u16string& copyPath, HSOURCE source, const std::u16st
 }  // namespace
 
 DWORD CShellApp::AddToMap(std::u16string& path, std::unique_ptr<CTempFileRecord> record) {
-  std::lock_guard lock(m_mapLock);
-  try {
-    const std::size_t dot = path.rfind(u'.');
-    const std::u16string stem = dot == std::u16string::npos ? path : path.substr(0, dot);
-    const std::u16string extension = dot == std::u16string::npos ? std::u16string() : path.substr(dot);
-    std::u16string key = path;
-    for (unsigned n = 1; m_tempFiles.count(key) != 0; ++n) {
-      key = stem + u"[" + FromUtf8(std::to_string(n)) + u"]" + extension;
-    }
-    path = key;
+  return AddToMap(path, std::move(record), {});
+}
 
+DWORD CShellApp::AddToMap(std::u16string& path, std::unique_ptr<CTempFileRecord> record, const NameClaim& claim) {
+  // Names taken on disk are passed over; past this many something is wrong with the folder.
+  constexpr unsigned kMaxNamesTried = 1000;
+  std::lock_guard lock(m_mapLock);
+  std::u16string claimed;  // a file made by `claim`, removed again when the record cannot be stored
+  try {
     if (m_quitEvent.load() == 0) {
       const HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
       if (quit == 0) {
@@ -140,10 +138,41 @@ DWORD CShellApp::AddToMap(std::u16string& path, std::unique_ptr<CTempFileRecord>
         return code;
       }
     }
+
+    // The extension is the file name's: a dot in a folder above (~/.cache/tmp/notes) is no
+    // extension, and splitting there would put the number into the folder's name.
+    const std::size_t slash = path.rfind(u'/');
+    const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+    std::size_t dot = path.rfind(u'.');
+    if (dot != std::u16string::npos && dot < nameStart) {
+      dot = std::u16string::npos;
+    }
+    const std::u16string stem = dot == std::u16string::npos ? path : path.substr(0, dot);
+    const std::u16string extension = dot == std::u16string::npos ? std::u16string() : path.substr(dot);
+    std::u16string key = path;
+    for (unsigned n = 1;; ++n) {
+      if (m_tempFiles.count(key) == 0) {
+        const DWORD code = claim ? claim(key) : 0;
+        if (code == 0) {
+          break;
+        }
+        if (code != ERROR_FILE_EXISTS || n > kMaxNamesTried) {
+          return code;
+        }
+      }
+      key = stem + u"[" + FromUtf8(std::to_string(n)) + u"]" + extension;
+    }
+    if (claim) {
+      claimed = key;
+    }
     m_tempFiles[key] = std::move(record);
     m_tempFileCount.store(m_tempFiles.size());
+    path = key;
     return 0;
   } catch (const std::bad_alloc&) {
+    if (!claimed.empty()) {
+      (void)DeleteFileW(claimed.c_str());
+    }
     ErrorLog("CShellApp::AddToMap() ran out of memory");
     return ERROR_NOT_ENOUGH_MEMORY;
   }

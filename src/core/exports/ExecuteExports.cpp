@@ -95,22 +95,21 @@ DWORD OfferToSuite(HSOURCE source, LPCWSTR operation, LPCWSTR file) {
   return FileProcess(&narrow, &wide);
 }
 
-// The device file into its copy. 0 or the code of the step that failed (logged).
-DWORD CopyFromDevice(HSOURCE source, LPCWSTR devicePath, const std::u16string& copyPath) {
-  const CDeviceFile device(source, fsCreateFileW(source, devicePath, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
-  if (!device.IsValid()) {
+// Opens the device file for reading. 0 or the code (logged).
+DWORD OpenOnDevice(HSOURCE source, LPCWSTR devicePath, HANDLE* file) {
+  *file = fsCreateFileW(source, devicePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL);
+  if (*file == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     ErrorLog("*: Unable to open file on device, error 0x%08X...\n", code);
     return code;
   }
-  const CPcFile copy(
-      CreateFileW(copyPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0));
-  if (!copy.IsValid()) {
-    const DWORD code = GetLastError();
-    ErrorLog("*: Unable to create temporary file, error 0x%08X...\n", code);
-    return code;
-  }
+  return 0;
+}
+
+// The device file into its copy, which this call has just made. 0 or the code of the step
+// that failed (logged).
+DWORD CopyFromDevice(HSOURCE source, const CDeviceFile& device, const CPcFile& copy) {
   if (fsGetFileSize(source, device.Get(), nullptr) == 0) {
     return 0;
   }
@@ -146,6 +145,44 @@ void Undo(CShellApp& app, const std::u16string& copyPath) {
   (void)CShellApp::ReleaseRecord(copyPath, std::move(record));  // failures are logged inside
 }
 
+// Makes the copy of the device file and its entry in the map; copyPath comes back as the
+// entry's key. Nothing is left behind on failure.
+DWORD MakeCopy(CShellApp& app, HSOURCE source, LPCWSTR file, std::unique_ptr<CTempFileRecord> record,
+               std::u16string& copyPath) {
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  if (const DWORD code = OpenOnDevice(source, file, &opened); code != 0) {
+    return code;
+  }
+  const CDeviceFile device(source, opened);
+  // The copy is a file this call makes: CREATE_NEW is O_CREAT | O_EXCL, which fails on any
+  // existing entry and never follows a link, so a file left by someone else or a link planted
+  // at the name is neither overwritten nor reused; the next number is taken instead.
+  HANDLE created = INVALID_HANDLE_VALUE;
+  const auto claim = [&](const std::u16string& candidate) -> DWORD {
+    created = CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, 0);
+    return created != INVALID_HANDLE_VALUE ? 0 : GetLastError();
+  };
+  // A failed AddToMap stored nothing (the record is freed inside) and made no copy.
+  if (const DWORD code = app.AddToMap(copyPath, std::move(record), claim); code != 0) {
+    if (created != INVALID_HANDLE_VALUE) {
+      CloseHandle(created);
+    } else {
+      ErrorLog("*: Unable to create temporary file, error 0x%08X...\n", code);
+    }
+    return code;
+  }
+  DWORD code = 0;
+  {
+    const CPcFile copy(created);
+    code = CopyFromDevice(source, device, copy);
+  }
+  if (code != 0) {
+    Undo(app, copyPath);
+  }
+  return code;
+}
+
 DWORD OpenDeviceFile(HSOURCE source, HWND owner, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters,
                      LPCWSTR directory) {
   // The copy takes the file's name only: whatever folders the device path names, the copy stays
@@ -159,8 +196,6 @@ DWORD OpenDeviceFile(HSOURCE source, HWND owner, LPCWSTR operation, LPCWSTR file
     ErrorLog("*: Unable to create path to temporary file!!!\n");
     return code;
   }
-  std::u16string copyPath = WStr(rawCopyPath.get());
-
   auto record = std::make_unique<CTempFileRecord>();
   record->owner = owner;
   record->devicePath = devicePath;
@@ -173,13 +208,8 @@ DWORD OpenDeviceFile(HSOURCE source, HWND owner, LPCWSTR operation, LPCWSTR file
   }
 
   CShellApp& app = CShellApp::Instance();
-  // A failed AddToMap stored nothing (the record is freed inside), and its key may still be
-  // the name of another open copy: removing that key would drop the other copy's record.
-  if (const DWORD code = app.AddToMap(copyPath, std::move(record)); code != 0) {
-    return code;
-  }
-  if (const DWORD code = CopyFromDevice(source, file, copyPath); code != 0) {
-    Undo(app, copyPath);
+  std::u16string copyPath = WStr(rawCopyPath.get());
+  if (const DWORD code = MakeCopy(app, source, file, std::move(record), copyPath); code != 0) {
     return code;
   }
   app.MarkOpened(copyPath);

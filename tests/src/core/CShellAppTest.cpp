@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -230,8 +231,14 @@ TEST_F(CShellAppTest, ASecondCopyOfTheSameNameGetsANumber) {
       {"report.txt", {"report.txt", "report[1].txt", "report[2].txt"}},
       {"notes", {"notes", "notes[1]"}},
       {"archive.tar.gz", {"archive.tar.gz", "archive.tar[1].gz"}},
+      // A dot in a folder of the path is not the file's extension.
+      {".cache/tmp/notes", {"notes", "notes[1]"}},
   };
   for (const Case& c : cases) {
+    const std::size_t slash = c.name.rfind('/');
+    if (slash != std::string::npos) {
+      std::filesystem::create_directories(ToUtf8(WStr(basGetTempPath())) + "/" + c.name.substr(0, slash));
+    }
     const std::u16string first = MakeCopy(c.name);
     const std::string folder = ToUtf8(first.substr(0, first.rfind(u'/') + 1));
     for (const std::string& expected : c.expected) {

@@ -278,6 +278,50 @@ TEST_F(ExecuteTest, ADeviceFileOpensAsACopyAndASecondOpenGetsANumberedName) {
   }
 }
 
+TEST_F(ExecuteTest, ANameTakenInTheTemporaryFolderIsNeitherFollowedNorReused) {
+  // Someone else's file, and a link planted at a copy's name pointing at a file of the user's.
+  const fs::path victim = g_root / "victim.txt";
+  std::ofstream(victim) << "the user's own file";
+  fs::create_symlink(victim, CopyPath("planted.txt"));
+  fs::create_symlink(g_root / "nowhere.txt", CopyPath("dangling.txt"));
+  std::ofstream(CopyPath("left.txt")) << "left by someone";
+  struct Case {
+    std::string name;
+    std::string copy;
+  };
+  const Case cases[] = {
+      {"planted.txt", "planted[1].txt"},
+      {"dangling.txt", "dangling[1].txt"},
+      {"left.txt", "left[1].txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteDevice(c.name, "phone content of " + c.name);
+    ASSERT_EQ(Open(c.name), 0u);
+    EXPECT_EQ(ReadText(CopyPath(c.copy)), "phone content of " + c.name);
+    ASSERT_FALSE(OpenedFiles().empty());
+    EXPECT_EQ(OpenedFiles().back(), CopyPath(c.copy).string());
+  }
+  EXPECT_EQ(ReadText(victim), "the user's own file") << "the link is not followed";
+  EXPECT_FALSE(fs::exists(g_root / "nowhere.txt")) << "a dangling link makes no file at its target";
+
+  // A failed open does not delete the file at the copy's name either.
+  std::ofstream(CopyPath("missing.txt")) << "not ours";
+  EXPECT_EQ(Open("missing.txt"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  // Nor does the stop: it deletes the copies it made, and only those.
+  ASSERT_EQ(shellFreeLibrary(), 0u);
+  EXPECT_EQ(ReadText(CopyPath("left.txt")), "left by someone");
+  EXPECT_EQ(ReadText(CopyPath("missing.txt")), "not ours");
+  EXPECT_TRUE(fs::is_symlink(CopyPath("planted.txt")));
+  for (const Case& c : cases) {
+    EXPECT_FALSE(fs::exists(CopyPath(c.copy))) << c.copy;
+  }
+  for (const char* name : {"planted.txt", "dangling.txt", "left.txt", "missing.txt"}) {
+    fs::remove(CopyPath(name));
+  }
+}
+
 TEST_F(ExecuteTest, TheNarrowExportOpensADeviceFileToo) {
   WriteDevice("narrow.txt", "narrow content");
   ASSERT_EQ(shellExecuteA(m_source, 0, "open", "\\%FSROOT%\\narrow.txt", nullptr, nullptr), 0u);
@@ -534,8 +578,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_root = pattern;
-  fs::create_directories(g_root / "tmp");
-  setenv("TMPDIR", (g_root / "tmp").c_str(), 1);
+  // A dot in the temporary folder's path (as in ~/.cache/tmp) must not be taken for the
+  // extension of a copy's name.
+  fs::create_directories(g_root / ".cache" / "tmp");
+  setenv("TMPDIR", (g_root / ".cache" / "tmp").c_str(), 1);
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
