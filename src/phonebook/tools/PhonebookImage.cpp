@@ -207,29 +207,36 @@ DWORD FillPhonebookClass(HSOURCE source, DWORD classId, const std::vector<SSampl
     }
   }
 
-  std::vector<BYTE> stored;
+  auto where = [&](std::size_t i) {
+    return "stream " + std::to_string(i) + " (line " + std::to_string(entries[i].line) + ")";
+  };
   for (std::size_t i = 0; i < encoded.size(); ++i) {
     const DWORD streamId = static_cast<DWORD>(i);
-    const std::string where = "stream " + std::to_string(streamId) + " (line " + std::to_string(entries[i].line) + ")";
     DWORD size = static_cast<DWORD>(encoded[i].size());
     if (const DWORD code = vorWriteStream(source, CAPABILITY_PHONEBOOK, streamId, 0, encoded[i].data(), &size)) {
       DWORD none = 0;
       (void)vorWriteStream(source, CAPABILITY_PHONEBOOK, streamId, VOR_STREAM_ABORT_OFFSET, nullptr, &none);
-      return Fail(code, where + " cannot be written", problem);
+      return Fail(code, where(i) + " cannot be written", problem);
     }
     // Null data at offset 0 commits: the stream's new content is final at once.
     DWORD none = 0;
     if (const DWORD code = vorWriteStream(source, CAPABILITY_PHONEBOOK, streamId, 0, nullptr, &none)) {
-      return Fail(code, where + " cannot be committed", problem);
-    }
-    if (const DWORD code = ReadStream(source, streamId, stored)) {
-      return Fail(code, where + " cannot be read back", problem);
-    }
-    if (stored != encoded[i]) {
-      *problem = where + " reads back other bytes than were written";
-      return ERROR_INVALID_DATA;
+      return Fail(code, where(i) + " cannot be committed", problem);
     }
     ++result->written;
+  }
+  // Read back once every stream is in: a read right after each commit would fill the
+  // handle's class cache again every time, and the fill would grow with the square of the
+  // entries.
+  std::vector<BYTE> stored;
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    if (const DWORD code = ReadStream(source, static_cast<DWORD>(i), stored)) {
+      return Fail(code, where(i) + " cannot be read back", problem);
+    }
+    if (stored != encoded[i]) {
+      *problem = where(i) + " reads back other bytes than were written";
+      return ERROR_INVALID_DATA;
+    }
   }
   result->itemBase = itemBase;
   return 0;
