@@ -372,6 +372,10 @@ DWORD CPhonebookParameters::DefaultMapping(WORD type, WORD* target, WORD* limit,
   return table.Add(type, *target, *limit);
 }
 
+bool JoinsAddress(WORD type, WORD target) {
+  return IsAddressFieldType(type) && (target == PBN_TYPE_POSTAL || PbnFormat(target) == PBN_FORMAT_ADDRESS);
+}
+
 DWORD CPhonebookParameters::MapType(WORD type, WORD* target, WORD* limit, CTypeMapping& table) {
   const CTypeMapping::Candidates* candidates = table.Find(type);
   if (candidates == nullptr) {
@@ -382,6 +386,13 @@ DWORD CPhonebookParameters::MapType(WORD type, WORD* target, WORD* limit, CTypeM
     if (candidate.target == PBN_TYPE_EMPTY) {
       *target = PBN_TYPE_EMPTY;
       *limit = 0;
+      return 0;
+    }
+    // The texts of an address join one postal text or address part, which takes one use for
+    // all of them; the item takes it when its first such text starts that part.
+    if (JoinsAddress(type, candidate.target)) {
+      *target = candidate.target;
+      *limit = candidate.limit;
       return 0;
     }
     if (m_format.ReserveType(candidate.target, 1, &reservedLimit)) {

@@ -106,7 +106,8 @@ public:
   [[nodiscard]] DWORD DefaultMapping(WORD type, WORD* target, WORD* limit, CTypeMapping& table);
   // The target of a part of that type: from the table's candidates (the first that is 0x0001
   // or has room), 122 when none has room; a type the table lacks is mapped by DefaultMapping
-  // and entered into the table.
+  // and entered into the table. An address text mapped to the postal type or an address type
+  // (JoinsAddress) takes no use: the postal text or address part it joins takes one for all.
   [[nodiscard]] DWORD MapType(WORD type, WORD* target, WORD* limit, CTypeMapping& table);
 
 private:
@@ -119,6 +120,10 @@ private:
   CPhonebookFormat m_format;
   std::set<DWORD> m_protocols;
 };
+
+// Whether a part of `type` mapped to `target` joins the item's one postal text or address part
+// of that type rather than standing as a part of its own: the texts an address is made of.
+[[nodiscard]] bool JoinsAddress(WORD type, WORD target);
 
 // A variable-size parameter: asks its size, then reads it. A size of 0 counts as absent
 // ("Parameter 0x%08X returned zero size", *found false, 0). A size above

@@ -1,8 +1,10 @@
 #include "src/phonebook/ItemParameters.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -127,7 +129,7 @@ private:
   }
 
   ConversionResult IntoPostal(CTextPart& part, WORD limit);
-  ConversionResult IntoNameField(CTextPart& part, WORD target);
+  ConversionResult IntoNameField(CTextPart& part, WORD target, WORD limit);
   ConversionResult FieldIntoAddress(CTextPart& part, WORD target);
   ConversionResult PostalIntoAddress(CTextPart& part, WORD target);
 
@@ -147,7 +149,7 @@ ConversionResult CPartConverter::Convert(CRawItemPart& part, WORD target, WORD l
       return IntoPostal(*text, limit);
     }
     if (text != nullptr && sourceFormat == PBN_FORMAT_TEXT && CRawPhonebookItem::IsNameType(target)) {
-      return IntoNameField(*text, target);
+      return IntoNameField(*text, target, limit);
     }
     part.SetType(target);
     return {&part, true};
@@ -202,17 +204,60 @@ ConversionResult CPartConverter::IntoPostal(CTextPart& part, WORD limit) {
   return Remove(part);
 }
 
-ConversionResult CPartConverter::IntoNameField(CTextPart& part, WORD target) {
+ConversionResult CPartConverter::IntoNameField(CTextPart& part, WORD target, WORD limit) {
   // Names are held as the item's name fields, never as parts: a part of a name type would be
   // written as a second record of that type and read back over the name.
   if (!m_item.GetNameField(target).empty()) {
     m_flags |= APPLY_DROPPED;
     return Remove(part);
   }
-  if (const DWORD code = m_item.SetNameField(target, part.GetText()); code != 0) {
+  std::u16string_view text = part.GetText();
+  if (text.size() > limit) {
+    text = text.substr(0, limit);
+    m_flags |= APPLY_TEXT_CUT;
+  }
+  if (const DWORD code = m_item.SetNameField(target, text); code != 0) {
     return {&part, false};
   }
   return Remove(part);
+}
+
+// A text whose target is a name field the item has filled already: another type of the text's
+// family that the class holds and has room for (its own type included), or PBN_TYPE_EMPTY
+// when there is none. A name type counts only while its field is empty.
+WORD FreeTypeOfFamily(const CPhonebookItem& item, CPhonebookParameters& parameters, WORD source, WORD taken,
+                      WORD* limit) {
+  for (std::span<const WORD> family : TextFamilies()) {
+    if (std::find(family.begin(), family.end(), source) == family.end()) {
+      continue;
+    }
+    for (WORD member : family) {
+      if (member == taken || !parameters.IsTypeSupported(member)) {
+        continue;
+      }
+      if (CRawPhonebookItem::IsNameType(member) && !item.GetNameField(member).empty()) {
+        continue;
+      }
+      if (parameters.ReserveType(member, 1, limit)) {
+        return member;
+      }
+    }
+  }
+  *limit = 0;
+  return PBN_TYPE_EMPTY;
+}
+
+// Whether the part, mapped to `target`, is the first text of the item's postal text or
+// address part of that type: the one that takes the part's use for every text joining it.
+bool StartsAddress(const CPhonebookItem& item, WORD source, WORD target) {
+  if (!JoinsAddress(source, target)) {
+    return false;
+  }
+  if (target == PBN_TYPE_POSTAL) {
+    // A text with no field in the postal text is dropped, never starts one.
+    return PostalFieldOf(source) >= 0 && dynamic_cast<const CTextPart*>(item.FindPart(PBN_TYPE_POSTAL)) == nullptr;
+  }
+  return dynamic_cast<const CAddressPart*>(item.FindPart(target)) == nullptr;
 }
 
 ConversionResult CPartConverter::FieldIntoAddress(CTextPart& part, WORD target) {
@@ -306,7 +351,13 @@ DWORD ApplyParameters(CPhonebookItem& item, CPhonebookParameters& parameters, CT
       const WORD source = part->GetType();
       WORD target = 0;
       WORD limit = 0;
-      const DWORD mapped = parameters.MapType(source, &target, &limit, table);
+      DWORD mapped = parameters.MapType(source, &target, &limit, table);
+      if (mapped == 0 && StartsAddress(item, source, target)) {
+        WORD reserved = 0;
+        if (!parameters.ReserveType(target, 1, &reserved)) {
+          mapped = ERROR_INSUFFICIENT_BUFFER;
+        }
+      }
       if (mapped == ERROR_INSUFFICIENT_BUFFER) {
         MarkItemModified(item);
         setAside.push_back(item.TakePart(part));
@@ -319,6 +370,12 @@ DWORD ApplyParameters(CPhonebookItem& item, CPhonebookParameters& parameters, CT
       }
       if (target == PBN_TYPE_EMAIL && source != target && !IsValidEmailAddress(part->GetValue())) {
         target = PBN_TYPE_EMPTY;
+      }
+      // A filled name field is never overwritten: the text looks for another place in its
+      // family, and is dropped only when there is none.
+      if (target != source && PbnFormat(source) == PBN_FORMAT_TEXT && CRawPhonebookItem::IsNameType(target) &&
+          !item.GetNameField(target).empty()) {
+        target = FreeTypeOfFamily(item, parameters, source, target, &limit);
       }
       if (target == PBN_TYPE_EMPTY) {
         flags |= APPLY_DROPPED;

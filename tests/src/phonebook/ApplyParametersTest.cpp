@@ -294,6 +294,46 @@ const std::vector<ApplyCase>& Cases() {
          EXPECT_EQ(o.item.GetNameField(0x0214), u"Bobby");
          EXPECT_EQ(o.flags, APPLY_TYPE_CHANGED);
        }},
+      // A nickname the class keeps as its middle name is held to the middle name's limit.
+      {"nickname_kept_as_middle_name_is_cut_to_its_limit",
+       {{1, {{0x0214, 5}}}}, 0, 0,
+       [](CPhonebookItem& item, CTypeMapping&) { AddText(item, 0x0217, u"Robertino"); },
+       [](const Outcome& o) {
+         EXPECT_EQ(o.item.GetNameField(0x0214), u"Rober");
+         EXPECT_EQ(o.flags, APPLY_TYPE_CHANGED | APPLY_TEXT_CUT);
+       }},
+      // The middle name is taken and the class has no other place for a nickname.
+      {"nickname_with_the_middle_name_taken_and_no_other_place_is_dropped",
+       {{1, {{0x0214, 20}}}}, 0, 0,
+       [](CPhonebookItem& item, CTypeMapping&) {
+         SetName(item, 0x0214, u"Maria");
+         AddText(item, 0x0217, u"Bobby");
+       },
+       [](const Outcome& o) {
+         EXPECT_TRUE(Parts(o.item).empty());
+         EXPECT_EQ(o.item.GetNameField(0x0214), u"Maria");
+         EXPECT_EQ(o.flags, APPLY_DROPPED);
+       }},
+      // The table learned "nickname -> middle name" from an entry whose nickname section was
+      // full; in this entry the nickname's own type is free, so it stays a nickname.
+      {"nickname_with_the_middle_name_taken_keeps_a_free_type_of_its_family",
+       {{1, {{0x0217, 20}, {0x0209, 50}}}, {1, {{0x0214, 20}}}}, 0, 0,
+       [](CPhonebookItem& item, CTypeMapping& table) {
+         CPhonebookItem earlier(0);
+         AddText(earlier, 0x0209, u"note");
+         AddText(earlier, 0x0217, u"Bob");
+         CPhonebookParameters learn = With({{1, {{0x0217, 20}, {0x0209, 50}}}, {1, {{0x0214, 20}}}});
+         DWORD ignored = 0;
+         ASSERT_EQ(CheckLimits(earlier, learn, table, ignored), 0u);
+         ASSERT_EQ(table.Find(0x0217)->front().target, 0x0214);
+         SetName(item, 0x0214, u"Maria");
+         AddText(item, 0x0217, u"Bobby");
+       },
+       [](const Outcome& o) {
+         EXPECT_EQ(Parts(o.item), (PartView{{0x0217, u"Bobby"}}));
+         EXPECT_EQ(o.item.GetNameField(0x0214), u"Maria");
+         EXPECT_EQ(o.flags, 0u);
+       }},
       // The postal text has no field for a post-office box: reported as dropped, not kept as
       // an empty postal text.
       {"post_office_box_cannot_join_the_postal_text",
@@ -322,6 +362,94 @@ TEST(ApplyParametersTest, Cases) {
     const DWORD result = ApplyParameters(item, parameters, table, setAside, flags);
     EXPECT_EQ(result, 0u);
     c.check(Outcome{item, flags, result, setAside, log});
+  }
+}
+
+// The texts of one address make one postal text (or one address part) of one entry, which
+// takes one use of its section between them: converted on its own, and after the whole
+// phonebook filled the table first, the entry comes out the same.
+struct AddressCase {
+  const char* name;
+  std::vector<Section> sections;
+  std::function<void(CPhonebookItem&)> fill;
+  std::function<void(const CPhonebookItem&, const SetAsideParts&, DWORD)> check;
+};
+
+const std::vector<AddressCase>& AddressCases() {
+  static const std::vector<AddressCase> cases = {
+      {"fields_join_one_postal_text",
+       {{1, {{0x020A, 200}}}},
+       [](CPhonebookItem& item) {
+         AddText(item, 0x020F, u"Main 1");
+         AddText(item, 0x020E, u"Czechia");
+         AddText(item, 0x020B, u"Prague");
+       },
+       [](const CPhonebookItem& item, const SetAsideParts& setAside, DWORD flags) {
+         EXPECT_EQ(Parts(item), (PartView{{0x020A, u"Main 1;;Prague;;Czechia"}}));
+         EXPECT_TRUE(setAside.empty());
+         EXPECT_EQ(flags, APPLY_TYPE_CHANGED);
+       }},
+      {"field_joins_a_postal_text_later_in_the_list",
+       {{1, {{0x020A, 200}}}},
+       [](CPhonebookItem& item) {
+         AddText(item, 0x020B, u"Prague");
+         AddText(item, 0x020A, u"Main 1;;;;Czechia");
+       },
+       [](const CPhonebookItem& item, const SetAsideParts& setAside, DWORD flags) {
+         EXPECT_EQ(Parts(item), (PartView{{0x020A, u"Main 1;;Prague;;Czechia"}}));
+         EXPECT_TRUE(setAside.empty());
+         EXPECT_EQ(flags, APPLY_TYPE_CHANGED);
+       }},
+      {"fields_join_one_address_part",
+       {{1, {{0x0501, 0}}}, {1024, {{0x020F, 40}, {0x020B, 30}}}},
+       [](CPhonebookItem& item) {
+         AddText(item, 0x020F, u"Main 1");
+         AddText(item, 0x020B, u"Prague");
+       },
+       [](const CPhonebookItem& item, const SetAsideParts& setAside, DWORD) {
+         ASSERT_EQ(item.GetPartCount(), 1u);
+         EXPECT_EQ(item.GetPart(0)->GetType(), 0x0501);
+         EXPECT_EQ(SubText(item.GetPart(0), 0x020F), u"Main 1");
+         EXPECT_EQ(SubText(item.GetPart(0), 0x020B), u"Prague");
+         EXPECT_TRUE(setAside.empty());
+       }},
+      // The section's one use went to the note: the whole address moves on together.
+      {"address_without_room_moves_on_whole",
+       {{1, {{0x020A, 200}, {0x0209, 50}}}},
+       [](CPhonebookItem& item) {
+         AddText(item, 0x0209, u"note");
+         AddText(item, 0x020B, u"Prague");
+         AddText(item, 0x020F, u"Main 1");
+       },
+       [](const CPhonebookItem& item, const SetAsideParts& setAside, DWORD) {
+         EXPECT_EQ(Parts(item), (PartView{{0x0209, u"note"}}));
+         ASSERT_EQ(setAside.size(), 2u);
+         EXPECT_EQ(setAside[0]->GetType(), 0x020B);
+         EXPECT_EQ(setAside[1]->GetType(), 0x020F);
+       }},
+  };
+  return cases;
+}
+
+TEST(ApplyParametersTest, AddressStaysInOneEntryWithOrWithoutAFilledTable) {
+  for (const AddressCase& c : AddressCases()) {
+    for (const bool tableFirst : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (tableFirst ? ", table filled first" : ", on its own"));
+      CPhonebookItem item(0);
+      c.fill(item);
+      item.SetModified(false);
+      CTypeMapping table;
+      if (tableFirst) {
+        CPhonebookParameters check = With(c.sections);
+        DWORD ignored = 0;
+        ASSERT_EQ(CheckLimits(item, check, table, ignored), 0u);
+      }
+      CPhonebookParameters parameters = With(c.sections);
+      SetAsideParts setAside;
+      DWORD flags = 0;
+      ASSERT_EQ(ApplyParameters(item, parameters, table, setAside, flags), 0u);
+      c.check(item, setAside, flags);
+    }
   }
 }
 
