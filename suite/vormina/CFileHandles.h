@@ -10,11 +10,12 @@
 #include <mutex>
 #include <vector>
 
-#include "suite/vormina/images/CImageFiles.h"
-#include "suite/vormina/images/CImageSource.h"
+#include "suite/vormina/DevicePath.h"
+#include "suite/vormina/IDeviceFiles.h"
+#include "suite/vormina/IDeviceSource.h"
 
 struct SOpenFile {
-  std::shared_ptr<CImageSource> source;
+  std::shared_ptr<IDeviceSource> source;
   CDevicePath path;
   bool canRead = false;
   bool canWrite = false;

@@ -1,14 +1,11 @@
 #include "suite/vormina/CNotifier.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <set>
 
 #include "suite/support/EventLog.h"
 #include "suite/vormina/CSourceHandle.h"
 #include "suite/vormina/CSourceRegistry.h"
-#include "suite/vormina/images/Telephony.h"
 #include "suite/vormina/VorErrors.h"
 #include "suite/vormina/VorIds.h"
 
@@ -17,11 +14,6 @@ constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
 // True on a notification thread: a callback that unregisters itself must not wait for itself.
 thread_local bool t_onNotificationThread = false;
-
-std::string CallKey(const SCallRecord& call) {
-  return std::to_string(call.session) + ":" + std::to_string(call.state) + ":" + std::to_string(call.start) + ":" +
-         std::to_string(call.end);
-}
 }  // namespace
 
 CNotifier& CNotifier::Instance() {
@@ -94,25 +86,6 @@ void CNotifier::Wake() {
   m_wake.notify_all();
 }
 
-void CNotifier::WatchSource(DWORD sourceId, CPhoneImage& image, std::int64_t row) {
-  {
-    std::lock_guard guard(m_mutex);
-    if (!m_watched[sourceId].lastCall.empty()) {
-      return;
-    }
-  }
-  SCallRecord call;
-  if (telephony::CurrentCall(image, row, &call) != 0) {
-    return;
-  }
-  std::lock_guard guard(m_mutex);
-  SWatched& watched = m_watched[sourceId];
-  if (watched.lastCall.empty()) {
-    watched.lastCall = CallKey(call);
-  }
-  watched.removedSent = false;
-}
-
 void CNotifier::StopIfIdle() {
   std::thread finished;
   {
@@ -175,63 +148,8 @@ void CNotifier::Run(std::uint64_t generation) {
 }
 
 void CNotifier::Poll(std::vector<SEvent>& events) {
-  // The images that have open sources, with the sources of each.
-  std::map<CPhoneImage*, std::pair<std::shared_ptr<CPhoneImage>, std::map<std::int64_t, DWORD>>> images;
-  for (const std::shared_ptr<CSourceHandle>& handle : CHandleTable::Instance().All()) {
-    const std::shared_ptr<CImageSource>& source = handle->Source();
-    std::shared_ptr<CPhoneImage> image = source->Image();
-    auto& entry = images[image.get()];
-    entry.first = image;
-    entry.second[source->RowId()] = source->SourceId();
-  }
-  const std::int64_t nowMs = WallClockMs();
-  for (auto& [raw, entry] : images) {
-    CPhoneImage& image = *entry.first;
-    const std::map<std::int64_t, DWORD>& sources = entry.second;
-
-    struct stat info {};
-    const bool present = ::stat(image.Path().c_str(), &info) == 0;
-    if (!present) {
-      std::lock_guard guard(m_mutex);
-      for (const auto& [row, sourceId] : sources) {
-        SWatched& watched = m_watched[sourceId];
-        if (!watched.removedSent) {
-          watched.removedSent = true;
-          events.push_back(SEvent{sourceId, 0, 0, VOR_EVENT_SOURCE_REMOVED});
-        }
-      }
-    }
-
-    bool changed = false;
-    if (image.Refresh(&changed) == 0 && changed) {
-      CSourceRegistry::Instance().Reload(entry.first);
-    }
-    std::vector<std::int64_t> rows;
-    for (const auto& [row, sourceId] : sources) {
-      rows.push_back(row);
-    }
-    bool advanced = false;
-    if (const DWORD code = telephony::Advance(image, rows, nowMs, &advanced)) {
-      basLogEvent(2, "Unable to update the calls of phone image \"%s\", error 0x%08X", image.Path().c_str(), code);
-    }
-    for (const auto& [row, sourceId] : sources) {
-      SCallRecord call;
-      if (telephony::CurrentCall(image, row, &call) != 0) {
-        continue;
-      }
-      const std::string key = CallKey(call);
-      std::lock_guard guard(m_mutex);
-      SWatched& watched = m_watched[sourceId];
-      if (watched.lastCall.empty()) {
-        watched.lastCall = key;  // first look: nothing has changed yet
-        continue;
-      }
-      if (watched.lastCall != key) {
-        watched.lastCall = key;
-        events.push_back(SEvent{sourceId, CAPABILITY_CALLS, SRCCLASS_CALLLIST, VOR_EVENT_DATA_CHANGED});
-        events.push_back(SEvent{sourceId, CAPABILITY_COMMANDS, SRCCLASS_COMMANDS, VOR_EVENT_DATA_CHANGED});
-      }
-    }
+  for (const std::shared_ptr<IDeviceProvider>& provider : CSourceRegistry::Instance().Providers()) {
+    provider->Poll(events);
   }
 }
 

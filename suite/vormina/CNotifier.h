@@ -1,11 +1,10 @@
 // The library's notification thread and the source notifications it delivers.
 //
 // The thread runs while data sources are open. Every poll (50 ms, or at once when woken) it
-// looks at each image that has open sources: a commit by another process (the image tool
-// ringing a phone, a second host), due call transitions, the image file going away. It
-// then calls the callbacks of the matching registrations - on this thread, never on the
-// caller's, and never while holding a lock that a callback may need (a callback may call
-// any vor* function, including vorUnregisterSourceNotification and vorCloseSource).
+// asks every device provider what changed (IDeviceProvider::Poll), takes the events posted
+// meanwhile, and calls the callbacks of the matching registrations - on this thread, never
+// on the caller's, and never while holding a lock that a callback may need (a callback may
+// call any vor* function, including vorUnregisterSourceNotification and vorCloseSource).
 #pragma once
 
 #include <condition_variable>
@@ -18,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "suite/vormina/images/CPhoneImage.h"
+#include "suite/vormina/IDeviceProvider.h"
 #include "suite/vormina/VorminaApi.h"
 
 class CNotifier {
@@ -39,9 +38,6 @@ public:
   void Post(DWORD sourceId, DWORD capability, DWORD classId, DWORD event);
   // Starts the thread if needed and makes it poll at once.
   void Wake();
-  // Remembers the call a source has when it is opened, so the first change after that is
-  // told even when it comes before the thread's first look.
-  void WatchSource(DWORD sourceId, CPhoneImage& image, std::int64_t row);
   // Lets the thread end when no source is open any more (called after a close).
   void StopIfIdle();
 
@@ -56,16 +52,7 @@ private:
     void* context = nullptr;
     std::u16string tag;
   };
-  struct SEvent {
-    DWORD sourceId;
-    DWORD capability;
-    DWORD classId;
-    DWORD event;
-  };
-  struct SWatched {
-    std::string lastCall;      // the last call state seen, to tell changes
-    bool removedSent = false;  // event 4 sent for a vanished image
-  };
+  using SEvent = SSourceEvent;
 
   void EnsureThreadLocked();
   void Run(std::uint64_t generation);
@@ -86,5 +73,4 @@ private:
   std::multiset<DWORD> m_delivering;  // registrations whose callbacks run now
   std::map<DWORD, SRegistration> m_registrations;
   std::vector<SEvent> m_queue;
-  std::map<DWORD, SWatched> m_watched;  // by source id
 };

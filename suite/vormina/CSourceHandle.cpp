@@ -1,11 +1,13 @@
 #include "suite/vormina/CSourceHandle.h"
 
+#include "suite/vormina/VorIds.h"
+
 CHandleTable& CHandleTable::Instance() {
   static CHandleTable* table = new CHandleTable();
   return *table;
 }
 
-HSOURCE CHandleTable::Add(std::shared_ptr<CImageSource> source) {
+HSOURCE CHandleTable::Add(std::shared_ptr<IDeviceSource> source, std::unique_ptr<IDeviceSession> session) {
   std::lock_guard guard(m_mutex);
   for (;;) {
     m_serial = (m_serial + 1) & ~kKindMask;
@@ -14,7 +16,7 @@ HSOURCE CHandleTable::Add(std::shared_ptr<CImageSource> source) {
     }
     const HSOURCE value = kSourceKind | m_serial;
     if (m_handles.count(value) == 0) {
-      m_handles.emplace(value, std::make_shared<CSourceHandle>(value, std::move(source)));
+      m_handles.emplace(value, std::make_shared<CSourceHandle>(value, std::move(source), std::move(session)));
       return value;
     }
   }
@@ -61,7 +63,7 @@ std::vector<std::shared_ptr<CSourceHandle>> CHandleTable::HandlesOf(DWORD source
   std::lock_guard guard(m_mutex);
   std::vector<std::shared_ptr<CSourceHandle>> handles;
   for (const auto& [value, handle] : m_handles) {
-    if (handle->Source()->SourceId() == sourceId) {
+    if (handle->Source()->GetNumber() == sourceId) {
       handles.push_back(handle);
     }
   }
@@ -81,4 +83,43 @@ std::vector<std::shared_ptr<CSourceHandle>> CHandleTable::All() {
 std::size_t CHandleTable::Count() {
   std::lock_guard guard(m_mutex);
   return m_handles.size();
+}
+
+DWORD CSourceHandle::CacheMode(DWORD capability) const {
+  const auto found = m_cacheModes.find(capability);
+  return found == m_cacheModes.end() ? VOR_CACHE_NORMAL : found->second;
+}
+
+CProgressScope::CProgressScope(CSourceHandle& handle, DWORD capability) : m_handle(handle), m_capability(capability) {
+  for (const SProgressRegistration& registration : Matching()) {
+    if (registration.start != nullptr) {
+      registration.start(registration.context, registration.operation);
+    }
+  }
+}
+
+CProgressScope::~CProgressScope() {
+  for (const SProgressRegistration& registration : Matching()) {
+    if (registration.end != nullptr) {
+      registration.end(registration.context, registration.operation);
+    }
+  }
+}
+
+void CProgressScope::Report(DWORD position, DWORD total) {
+  for (const SProgressRegistration& registration : Matching()) {
+    if (registration.progress != nullptr) {
+      registration.progress(registration.context, position, total, 0, 0, 0);
+    }
+  }
+}
+
+std::vector<SProgressRegistration> CProgressScope::Matching() const {
+  std::vector<SProgressRegistration> matching;
+  for (const SProgressRegistration& registration : m_handle.m_progress) {
+    if (registration.operation == VOR_OPERATION_ANY || registration.operation == m_capability) {
+      matching.push_back(registration);
+    }
+  }
+  return matching;
 }

@@ -1,6 +1,6 @@
 // One opened data source (an HSOURCE) and what belongs to it: the selected class of each
-// capability, cache modes, the class cache, pending stream writes, progress registrations
-// and the request to stop the running operation.
+// capability, cache modes, pending stream writes, progress registrations, the request to
+// stop the running operation, and the device's own session (IDeviceSession).
 //
 // Handle values carry a kind in the top byte and a serial below it; a value is never
 // handed out twice in a row, so a closed or made-up value is not found and rejected.
@@ -13,23 +13,8 @@
 #include <mutex>
 #include <vector>
 
-#include "suite/vormina/images/CImageSource.h"
+#include "suite/vormina/IDeviceSource.h"
 #include "suite/vormina/VorminaApi.h"
-
-// The streams of one class as the image held them: all bytes in one buffer, and per stream
-// number (0 .. count - 1) where its bytes are.
-struct SClassCache {
-  struct SSpan {
-    std::size_t offset = 0;
-    std::size_t size = 0;
-  };
-  DWORD classId = 0;
-  std::uint64_t generation = 0;
-  // When it was last compared with the image (monotonic clock, ms).
-  std::int64_t checkedMs = 0;
-  std::vector<BYTE> bytes;
-  std::vector<SSpan> spans;
-};
 
 // Bytes written into a stream and not committed yet, for the class selected at the first write.
 struct SPendingStream {
@@ -48,14 +33,13 @@ struct SProgressRegistration {
 
 class CSourceHandle {
 public:
-  CSourceHandle(HSOURCE value, std::shared_ptr<CImageSource> source)
-      : m_value(value), m_source(std::move(source)), m_image(m_source->Image()) {}
+  CSourceHandle(HSOURCE value, std::shared_ptr<IDeviceSource> source, std::unique_ptr<IDeviceSession> session)
+      : m_value(value), m_source(std::move(source)), m_session(std::move(session)) {}
 
   HSOURCE Value() const { return m_value; }
-  const std::shared_ptr<CImageSource>& Source() const { return m_source; }
-  // The image the handle was opened on. It stays the same for the handle's life, also when
-  // the file is replaced meanwhile (later opens get the new one).
-  CPhoneImage& Image() const { return *m_image; }
+  const std::shared_ptr<IDeviceSource>& Source() const { return m_source; }
+  // Used with Mutex() held.
+  IDeviceSession& Session() const { return *m_session; }
 
   // Re-entrant: progress callbacks run with it held and may call back on the same handle.
   std::recursive_mutex& Mutex() { return m_mutex; }
@@ -63,7 +47,6 @@ public:
   // Guarded by Mutex().
   std::map<DWORD, DWORD> m_selected;      // capability -> class
   std::map<DWORD, DWORD> m_cacheModes;    // capability -> VOR_CACHE_*
-  std::map<DWORD, SClassCache> m_caches;  // capability -> cache of its selected class
   std::map<std::pair<DWORD, DWORD>, SPendingStream> m_pending;  // (capability, stream)
   std::vector<SProgressRegistration> m_progress;
 
@@ -71,10 +54,18 @@ public:
   // and clears it.
   std::atomic<bool> m_terminate{false};
 
+  // The stop request, if one came: taken, and the operation answers 11006.
+  bool TakeTerminate() {
+    // A plain load first: the common case then costs no read-modify-write.
+    return m_terminate.load(std::memory_order_relaxed) && m_terminate.exchange(false);
+  }
+  // The cache mode of a capability (VOR_CACHE_*). Guarded by Mutex().
+  DWORD CacheMode(DWORD capability) const;
+
 private:
   const HSOURCE m_value;
-  const std::shared_ptr<CImageSource> m_source;
-  const std::shared_ptr<CPhoneImage> m_image;
+  const std::shared_ptr<IDeviceSource> m_source;
+  const std::unique_ptr<IDeviceSession> m_session;
   std::recursive_mutex m_mutex;
 };
 
@@ -82,7 +73,7 @@ class CHandleTable {
 public:
   static CHandleTable& Instance();
 
-  [[nodiscard]] HSOURCE Add(std::shared_ptr<CImageSource> source);
+  [[nodiscard]] HSOURCE Add(std::shared_ptr<IDeviceSource> source, std::unique_ptr<IDeviceSession> session);
   // Null for a value this table did not hand out or that is closed.
   std::shared_ptr<CSourceHandle> Find(HSOURCE value);
   // The removed handle, null when there was none.
@@ -102,4 +93,22 @@ private:
   DWORD m_serial = 0;
   // Bumped by every Remove: a thread's remembered last lookup is good only while it stands.
   std::atomic<std::uint64_t> m_removals{0};
+};
+
+// Tells the progress registrations of a handle that an operation on a capability starts
+// (construction), how far it is (Report) and that it ended (destruction). Callbacks run on
+// the calling thread with the handle's lock held.
+class CProgressScope {
+public:
+  CProgressScope(CSourceHandle& handle, DWORD capability);
+  ~CProgressScope();
+  CProgressScope(const CProgressScope&) = delete;
+  CProgressScope& operator=(const CProgressScope&) = delete;
+  void Report(DWORD position, DWORD total);
+
+private:
+  // A copy, so a callback may register or unregister while the list is walked.
+  std::vector<SProgressRegistration> Matching() const;
+  CSourceHandle& m_handle;
+  DWORD m_capability;
 };

@@ -1,12 +1,10 @@
-// The available data sources: the sources of the phone images in the phones folder.
+// The available data sources of every device provider, under one set of source ids.
 //
-// Source ids are handed out once per (image path, source name) and never change or get
-// reused within a process, so an id stays meaningful after a rescan. An image that cannot be
-// used (not an image, another version, damaged) is left out with one log line, and is looked
-// at again only when the file changes.
+// An id is handed out once per (provider, the device's own stable key) and never changes or
+// gets reused within a process: a device that goes away keeps its source object (which then
+// says it is unavailable) and gets the same id back when it returns. Sources are listed in
+// provider order (phone images first), each provider in its own stable order.
 #pragma once
-
-#include <sys/types.h>
 
 #include <map>
 #include <memory>
@@ -14,47 +12,36 @@
 #include <string>
 #include <vector>
 
-#include "suite/vormina/images/CImageSource.h"
-#include "suite/vormina/images/CPhoneImage.h"
+#include "suite/vormina/IDeviceProvider.h"
+#include "suite/vormina/IDeviceSource.h"
 
 class CSourceRegistry {
 public:
   static CSourceRegistry& Instance();
 
-  // Rescans the phones folder and lists the available source ids in a stable order
-  // (images by file name, then each image's own order).
+  // Asks every provider to look again and lists the available source ids.
   [[nodiscard]] DWORD EnumSources(std::vector<DWORD>& sourceIds);
-  // The source of an id, scanning once when the id is not known yet; null when none.
-  std::shared_ptr<CImageSource> Find(DWORD sourceId);
-  // The source id of a source of an image (by its row id), 0 when not registered.
-  DWORD SourceIdOf(const CPhoneImage* image, std::int64_t rowId);
-  // Every registered source of an image.
-  std::vector<std::shared_ptr<CImageSource>> SourcesOf(const CPhoneImage* image);
-  // Reloads the sources of an image after it has changed (labels, states, classes).
-  void Reload(const std::shared_ptr<CPhoneImage>& image);
+  // The source of an id, looking once when nothing has been listed yet; null when none.
+  std::shared_ptr<IDeviceSource> Find(DWORD sourceId);
+  // The providers, in listing order.
+  std::vector<std::shared_ptr<IDeviceProvider>> Providers();
+
+  // For providers: the id of a device, the same one every time for the same key.
+  DWORD IdFor(const std::string& provider, const std::string& key);
+  // For providers: makes a source findable under its id (GetNumber); the first object
+  // registered for an id stays for the life of the process.
+  void Register(const std::shared_ptr<IDeviceSource>& source);
 
 private:
-  CSourceRegistry() = default;
-  struct SFileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    long long modifiedNs = 0;
-    bool operator==(const SFileIdentity&) const = default;
-  };
-  struct SImageEntry {
-    SFileIdentity identity;
-    std::shared_ptr<CPhoneImage> image;  // null when the file was refused
-  };
-  void ScanLocked();
-  std::shared_ptr<CPhoneImage> ImageForLocked(const std::string& path, const SFileIdentity& identity);
-  void RegisterSourcesLocked(const std::string& path, const std::shared_ptr<CPhoneImage>& image,
-                             std::vector<DWORD>& listed);
+  CSourceRegistry();
 
+  // Serialises the providers' refreshes; taken before m_mutex, never while holding it.
+  std::mutex m_refreshMutex;
   std::mutex m_mutex;
-  std::map<std::string, SImageEntry> m_images;                      // by path
-  std::map<std::pair<std::string, std::string>, DWORD> m_idsByKey;  // (path, source name) -> id
-  std::map<DWORD, std::shared_ptr<CImageSource>> m_sources;
-  std::vector<DWORD> m_listed;
+  std::vector<std::shared_ptr<IDeviceProvider>> m_providers;
+  std::map<std::pair<std::string, std::string>, DWORD> m_idsByKey;
+  std::map<DWORD, std::shared_ptr<IDeviceSource>> m_sources;
+  // Whether the last listing found any source: until one did, an unknown id looks again.
+  bool m_listedAny = false;
   DWORD m_nextId = 1;
 };

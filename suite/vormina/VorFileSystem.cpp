@@ -1,4 +1,4 @@
-// The device file-system functions over the files of phone images.
+// The device file-system functions: the files of a source's device (IDeviceFiles).
 #include "suite/vormina/VorFileSystem.h"
 
 #include <sys/stat.h>
@@ -13,7 +13,6 @@
 #include "platform/win/LastError.h"
 #include "suite/vormina/CFileHandles.h"
 #include "suite/vormina/CSourceHandle.h"
-#include "suite/vormina/CSourceRegistry.h"
 #include "suite/vormina/ExportGuard.h"
 #include "suite/vormina/ImageText.h"
 #include "suite/vormina/JavaApp.h"
@@ -30,7 +29,7 @@ constexpr std::size_t kMaxAppBytes = 64u << 20;
 std::mutex g_initMutex;
 unsigned g_initCount = 0;
 
-DWORD SourceOf(HSOURCE source, std::shared_ptr<CImageSource>* object) {
+DWORD SourceOf(HSOURCE source, std::shared_ptr<IDeviceSource>* object) {
   std::shared_ptr<CSourceHandle> handle = CHandleTable::Instance().Find(source);
   if (!handle) {
     return ERROR_INVALID_HANDLE;
@@ -47,7 +46,7 @@ DWORD ParsePath(LPCWSTR text, CDevicePath* path) {
 }
 
 // The handle is checked first: a bad handle wins over a bad path.
-DWORD SourceAndPath(HSOURCE source, LPCWSTR text, std::shared_ptr<CImageSource>* object, CDevicePath* path) {
+DWORD SourceAndPath(HSOURCE source, LPCWSTR text, std::shared_ptr<IDeviceSource>* object, CDevicePath* path) {
   if (const DWORD code = SourceOf(source, object)) {
     return code;
   }
@@ -62,8 +61,8 @@ std::shared_ptr<SOpenFile> OpenFileOf(HSOURCE source, HANDLE fileHandle) {
   return CFileHandles::Instance().FindFile(fileHandle);
 }
 
-CImageFiles FilesOf(const std::shared_ptr<CImageSource>& source) {
-  return CImageFiles(*source->Image(), source->RowId());
+DWORD FilesOf(const std::shared_ptr<IDeviceSource>& source, std::unique_ptr<IDeviceFiles>* files) {
+  return source->OpenFiles(files);
 }
 
 FILETIME ToFileTime(std::int64_t seconds) {
@@ -132,7 +131,7 @@ DWORD fsFreeLibrary() {
 HANDLE fsCreateFileW(HSOURCE source, LPCWSTR devicePath, DWORD access, DWORD shareMode, void* security,
                      DWORD disposition, DWORD attributes) {
   return GuardedValueCall<HANDLE>("fsCreateFileW", INVALID_HANDLE_VALUE, [&](HANDLE& result) -> DWORD {
-    std::shared_ptr<CImageSource> object;
+    std::shared_ptr<IDeviceSource> object;
     CDevicePath path;
     if (const DWORD code = SourceAndPath(source, devicePath, &object, &path)) {
       return code;
@@ -145,7 +144,11 @@ HANDLE fsCreateFileW(HSOURCE source, LPCWSTR devicePath, DWORD access, DWORD sha
     if (path.IsRoot()) {
       return ERROR_ACCESS_DENIED;
     }
-    CImageFiles files = FilesOf(object);
+    std::unique_ptr<IDeviceFiles> filesOwner;
+    if (const DWORD code = FilesOf(object, &filesOwner)) {
+      return code;
+    }
+    IDeviceFiles& files = *filesOwner;
     SFileEntry entry;
     bool exists = false;
     if (const DWORD code = files.Stat(path, &entry, &exists)) {
@@ -305,7 +308,11 @@ BOOL fsCloseHandle(HSOURCE source, HANDLE fileHandle) {
     }
     std::lock_guard guard(file->mutex);
     if (file->canWrite && file->modified) {
-      CImageFiles files = FilesOf(file->source);
+      std::unique_ptr<IDeviceFiles> filesOwner;
+      if (const DWORD code = FilesOf(file->source, &filesOwner)) {
+        return code;
+      }
+      IDeviceFiles& files = *filesOwner;
       if (const DWORD code = files.Write(file->path, file->data)) {
         return code;
       }
@@ -317,12 +324,16 @@ BOOL fsCloseHandle(HSOURCE source, HANDLE fileHandle) {
 
 DWORD fsGetFileAttributesW(HSOURCE source, LPCWSTR devicePath) {
   return GuardedValueCall<DWORD>("fsGetFileAttributesW", INVALID_FILE_ATTRIBUTES, [&](DWORD& result) -> DWORD {
-    std::shared_ptr<CImageSource> object;
+    std::shared_ptr<IDeviceSource> object;
     CDevicePath path;
     if (const DWORD code = SourceAndPath(source, devicePath, &object, &path)) {
       return code;
     }
-    CImageFiles files = FilesOf(object);
+    std::unique_ptr<IDeviceFiles> filesOwner;
+    if (const DWORD code = FilesOf(object, &filesOwner)) {
+      return code;
+    }
+    IDeviceFiles& files = *filesOwner;
     SFileEntry entry;
     bool found = false;
     if (const DWORD code = files.Stat(path, &entry, &found)) {
@@ -341,12 +352,16 @@ DWORD fsGetFileAttributesW(HSOURCE source, LPCWSTR devicePath) {
 
 BOOL fsDeleteFileW(HSOURCE source, LPCWSTR devicePath) {
   return GuardedValueCall<BOOL>("fsDeleteFileW", FALSE, [&](BOOL& result) -> DWORD {
-    std::shared_ptr<CImageSource> object;
+    std::shared_ptr<IDeviceSource> object;
     CDevicePath path;
     if (const DWORD code = SourceAndPath(source, devicePath, &object, &path)) {
       return code;
     }
-    CImageFiles files = FilesOf(object);
+    std::unique_ptr<IDeviceFiles> filesOwner;
+    if (const DWORD code = FilesOf(object, &filesOwner)) {
+      return code;
+    }
+    IDeviceFiles& files = *filesOwner;
     if (const DWORD code = files.DeleteFile(path)) {
       return code;
     }
@@ -357,8 +372,8 @@ BOOL fsDeleteFileW(HSOURCE source, LPCWSTR devicePath) {
 
 BOOL fsMoveFileW(HSOURCE fromSource, LPCWSTR fromPath, HSOURCE toSource, LPCWSTR toPath) {
   return GuardedValueCall<BOOL>("fsMoveFileW", FALSE, [&](BOOL& result) -> DWORD {
-    std::shared_ptr<CImageSource> from;
-    std::shared_ptr<CImageSource> to;
+    std::shared_ptr<IDeviceSource> from;
+    std::shared_ptr<IDeviceSource> to;
     CDevicePath source;
     CDevicePath target;
     if (const DWORD code = SourceAndPath(fromSource, fromPath, &from, &source)) {
@@ -367,8 +382,16 @@ BOOL fsMoveFileW(HSOURCE fromSource, LPCWSTR fromPath, HSOURCE toSource, LPCWSTR
     if (const DWORD code = SourceAndPath(toSource, toPath, &to, &target)) {
       return code;
     }
-    CImageFiles fromFiles = FilesOf(from);
-    CImageFiles toFiles = FilesOf(to);
+    std::unique_ptr<IDeviceFiles> fromFilesOwner;
+    if (const DWORD code = FilesOf(from, &fromFilesOwner)) {
+      return code;
+    }
+    IDeviceFiles& fromFiles = *fromFilesOwner;
+    std::unique_ptr<IDeviceFiles> toFilesOwner;
+    if (const DWORD code = FilesOf(to, &toFilesOwner)) {
+      return code;
+    }
+    IDeviceFiles& toFiles = *toFilesOwner;
     if (const DWORD code = fromFiles.Move(source, toFiles, target)) {
       return code;
     }
@@ -379,12 +402,16 @@ BOOL fsMoveFileW(HSOURCE fromSource, LPCWSTR fromPath, HSOURCE toSource, LPCWSTR
 
 BOOL fsCreateDirectoryW(HSOURCE source, LPCWSTR devicePath) {
   return GuardedValueCall<BOOL>("fsCreateDirectoryW", FALSE, [&](BOOL& result) -> DWORD {
-    std::shared_ptr<CImageSource> object;
+    std::shared_ptr<IDeviceSource> object;
     CDevicePath path;
     if (const DWORD code = SourceAndPath(source, devicePath, &object, &path)) {
       return code;
     }
-    CImageFiles files = FilesOf(object);
+    std::unique_ptr<IDeviceFiles> filesOwner;
+    if (const DWORD code = FilesOf(object, &filesOwner)) {
+      return code;
+    }
+    IDeviceFiles& files = *filesOwner;
     if (const DWORD code = files.CreateFolder(path)) {
       return code;
     }
@@ -398,7 +425,7 @@ HANDLE fsFindFirstFileW(HSOURCE source, LPCWSTR pattern, WIN32_FIND_DATAW* findD
     if (pattern == nullptr || findData == nullptr) {
       return ERROR_INVALID_PARAMETER;
     }
-    std::shared_ptr<CImageSource> object;
+    std::shared_ptr<IDeviceSource> object;
     if (const DWORD code = SourceOf(source, &object)) {
       return code;
     }
@@ -417,8 +444,12 @@ HANDLE fsFindFirstFileW(HSOURCE source, LPCWSTR pattern, WIN32_FIND_DATAW* findD
       return code;
     }
     auto search = std::make_shared<SOpenSearch>();
-    search->sourceId = object->SourceId();
-    CImageFiles files = FilesOf(object);
+    search->sourceId = object->GetNumber();
+    std::unique_ptr<IDeviceFiles> filesOwner;
+    if (const DWORD code = FilesOf(object, &filesOwner)) {
+      return code;
+    }
+    IDeviceFiles& files = *filesOwner;
     if (const DWORD code = files.List(folder, namePattern, search->entries)) {
       return code;
     }
@@ -502,17 +533,21 @@ DWORD fsVOPath2Path(HSOURCE source, LPCWSTR devicePath, WCHAR** localPath) {
       return ERROR_INVALID_PARAMETER;
     }
     *localPath = nullptr;
-    std::shared_ptr<CImageSource> object;
+    std::shared_ptr<IDeviceSource> object;
     CDevicePath path;
     if (const DWORD code = SourceAndPath(source, devicePath, &object, &path)) {
       return code;
     }
     std::string local;
-    if (const DWORD code = CLocalMirror::LocalPath(object->SourceId(), path, &local)) {
+    if (const DWORD code = CLocalMirror::LocalPath(object->GetNumber(), path, &local)) {
       return code;
     }
     // What exists on the phone is there in the mirror too, for programs that take the path.
-    CImageFiles files = FilesOf(object);
+    std::unique_ptr<IDeviceFiles> filesOwner;
+    if (const DWORD code = FilesOf(object, &filesOwner)) {
+      return code;
+    }
+    IDeviceFiles& files = *filesOwner;
     SFileEntry entry;
     bool found = false;
     if (const DWORD code = files.Stat(path, &entry, &found)) {
@@ -545,7 +580,7 @@ DWORD fsVOPath2Path(HSOURCE source, LPCWSTR devicePath, WCHAR** localPath) {
 
 DWORD fsInstallJavaAppW(HSOURCE source, LPCWSTR appPath, DWORD value1, DWORD value2, DWORD value3, DWORD value4) {
   return GuardedCall("fsInstallJavaAppW", [&]() -> DWORD {
-    std::shared_ptr<CImageSource> object;
+    std::shared_ptr<IDeviceSource> object;
     if (const DWORD code = SourceOf(source, &object)) {
       return code;
     }
@@ -566,33 +601,15 @@ DWORD fsInstallJavaAppW(HSOURCE source, LPCWSTR appPath, DWORD value1, DWORD val
       return ERROR_BAD_FORMAT;
     }
     const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    CPhoneImage& image = *object->Image();
-    std::lock_guard guard(image.Lock());
-    CSqliteStatement statement;
-    if (const DWORD code = image.Db().Prepare(
-            "INSERT INTO installed_apps(source, name, kind, size, data, value1, value2, value3, value4, installed) "
-            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
-            statement)) {
-      return code;
-    }
-    (void)statement.BindInt(1, object->RowId());
-    (void)statement.BindText(2, name);
-    (void)statement.BindText(3, kind);
-    (void)statement.BindInt(4, static_cast<std::int64_t>(content.size()));
-    if (const DWORD code = statement.BindBlob(5, content.data(), content.size())) {
-      return code;
-    }
-    (void)statement.BindInt(6, value1);
-    (void)statement.BindInt(7, value2);
-    (void)statement.BindInt(8, value3);
-    (void)statement.BindInt(9, value4);
-    (void)statement.BindInt(10, WallClockMs() / 1000);
-    if (const DWORD code = statement.Run()) {
-      return code;
-    }
-    image.BumpGeneration();
-    return 0;
+    SDeviceApplication application;
+    application.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    application.kind = kind;
+    application.content = std::move(content);
+    application.values[0] = value1;
+    application.values[1] = value2;
+    application.values[2] = value3;
+    application.values[3] = value4;
+    return object->InstallApplication(application);
   });
 }
 

@@ -1,8 +1,8 @@
-// The device-access functions over phone images.
+// The device-access functions: handles and what is the same for every device here; the rest
+// is asked of the source's device (IDeviceSource, IDeviceSession).
 #include "suite/vormina/VorminaApi.h"
 
 #include <algorithm>
-#include <time.h>
 
 #include <chrono>
 #include <cstring>
@@ -14,10 +14,8 @@
 #include "suite/vormina/CSourceHandle.h"
 #include "suite/vormina/CSourceRegistry.h"
 #include "suite/vormina/ExportGuard.h"
-#include "suite/vormina/images/ImageSchema.h"
 #include "suite/vormina/ImageText.h"
 #include "suite/vormina/SourceIcons.h"
-#include "suite/vormina/images/Telephony.h"
 #include "suite/vormina/VorminaInit.h"
 
 namespace {
@@ -26,22 +24,6 @@ namespace {
 // not take the process's memory.
 constexpr std::size_t kMaxStreamBytes = 64u << 20;
 constexpr std::size_t kMaxParameterBytes = 1u << 20;
-// Rows read per slice when a class is cached: the lock is let go and the stop request
-// looked at between slices.
-constexpr DWORD kCacheSlice = 256;
-// A cached class is compared with the file at most this often. Asking the file costs a lock
-// round trip (several microseconds), which a read of thousands of streams must not pay per
-// stream; changes made through this process invalidate at once, changes by another process
-// (the image tool) are seen within this time.
-constexpr std::int64_t kCacheCheckIntervalMs = 20;
-
-// The coarse clock is enough for that and costs less than the precise one.
-std::int64_t SteadyMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 DWORD CopyOut(const void* value, std::size_t valueSize, void* buffer, DWORD* size) {
   if (valueSize > 0xFFFFFFFFu) {
     return ERROR_ARITHMETIC_OVERFLOW;
@@ -76,196 +58,21 @@ DWORD SelectedClass(const CSourceHandle& handle, DWORD capability, DWORD* classI
   return 0;
 }
 
-DWORD CacheMode(const CSourceHandle& handle, DWORD capability) {
-  const auto found = handle.m_cacheModes.find(capability);
-  return found == handle.m_cacheModes.end() ? VOR_CACHE_NORMAL : found->second;
-}
-
-// The stop request, if one came: taken and answered with 11006.
-bool TakeTerminate(CSourceHandle& handle) {
-  // A plain load first: the common case then costs no read-modify-write.
-  return handle.m_terminate.load(std::memory_order_relaxed) && handle.m_terminate.exchange(false);
-}
-
-class CProgressScope {
-public:
-  CProgressScope(CSourceHandle& handle, DWORD capability) : m_handle(handle), m_capability(capability) {
-    for (const SProgressRegistration& registration : Matching()) {
-      if (registration.start != nullptr) {
-        registration.start(registration.context, registration.operation);
-      }
-    }
-  }
-  ~CProgressScope() {
-    for (const SProgressRegistration& registration : Matching()) {
-      if (registration.end != nullptr) {
-        registration.end(registration.context, registration.operation);
-      }
-    }
-  }
-  void Report(DWORD position, DWORD total) {
-    for (const SProgressRegistration& registration : Matching()) {
-      if (registration.progress != nullptr) {
-        registration.progress(registration.context, position, total, 0, 0, 0);
-      }
-    }
-  }
-
-private:
-  // A copy, so a callback may register or unregister while the list is walked.
-  std::vector<SProgressRegistration> Matching() const {
-    std::vector<SProgressRegistration> matching;
-    for (const SProgressRegistration& registration : m_handle.m_progress) {
-      if (registration.operation == VOR_OPERATION_ANY || registration.operation == m_capability) {
-        matching.push_back(registration);
-      }
-    }
-    return matching;
-  }
-  CSourceHandle& m_handle;
-  DWORD m_capability;
-};
-
-// Makes sure the handle's cache holds the selected class as the image has it now.
-DWORD EnsureClassCache(CSourceHandle& handle, DWORD capability, DWORD classId, SClassCache** cache) {
-  const std::shared_ptr<CImageSource>& source = handle.Source();
-  CPhoneImage* image = &handle.Image();
-  auto found = handle.m_caches.find(capability);
-  if (found != handle.m_caches.end() && found->second.classId == classId) {
-    SClassCache& existing = found->second;
-    const std::int64_t now = SteadyMs();
-    if (now - existing.checkedMs >= kCacheCheckIntervalMs) {
-      bool changed = false;
-      if (const DWORD code = image->Refresh(&changed)) {
-        return code;
-      }
-      existing.checkedMs = now;
-    }
-    if (existing.generation == image->Generation()) {
-      *cache = &existing;
-      return 0;
-    }
-  }
-  // The buffers of the old content are used again: a class read over and over then costs no
-  // new memory.
-  SClassCache filled;
-  if (found != handle.m_caches.end()) {
-    filled.bytes = std::move(found->second.bytes);
-    filled.spans = std::move(found->second.spans);
-    filled.bytes.clear();
-    filled.spans.clear();
-    handle.m_caches.erase(found);
-  }
-  bool changed = false;
-  if (const DWORD code = image->Refresh(&changed)) {
-    return code;
-  }
-  filled.classId = classId;
-  filled.generation = image->Generation();
-  filled.checkedMs = SteadyMs();
-  DWORD count = 0;
-  if (const DWORD code = image->StreamCount(source->RowId(), classId, &count)) {
-    return code;
-  }
-  filled.spans.resize(count);
-  CProgressScope progress(handle, capability);
-  progress.Report(0, count);
-  DWORD next = 0;
-  for (;;) {
-    if (TakeTerminate(handle)) {
-      return VOR_E_CANCELLED;
-    }
-    DWORD visited = 0;
-    const DWORD code = image->ReadClassStreams(
-        source->RowId(), classId, next, kCacheSlice,
-        [&](DWORD stream, const BYTE* data, std::size_t size) -> DWORD {
-          if (stream >= filled.spans.size()) {
-            return 0;  // written after the count was taken; the next check sees it
-          }
-          filled.spans[stream] = SClassCache::SSpan{filled.bytes.size(), size};
-          filled.bytes.insert(filled.bytes.end(), data, data + size);
-          next = stream + 1;
-          return 0;
-        },
-        &visited);
-    if (code != 0) {
-      return code;
-    }
-    if (visited < kCacheSlice) {
-      break;
-    }
-    if (next == visited && next < count) {
-      // After the first slice the size of the whole class can be guessed well.
-      filled.bytes.reserve(filled.bytes.size() / visited * count + filled.bytes.size() / 8);
-    }
-    progress.Report(next, count);
-  }
-  progress.Report(count, count);
-  *cache = &handle.m_caches.emplace(capability, std::move(filled)).first->second;
-  return 0;
-}
-
-// The content of one stream of the selected class: *content and *size point into the cache
-// or into scratch, valid until the next call on the handle.
-DWORD ReadWholeStream(CSourceHandle& handle, DWORD capability, DWORD classId, DWORD stream,
-                      std::vector<BYTE>& scratch, const BYTE** content, std::size_t* size) {
-  const std::shared_ptr<CImageSource>& source = handle.Source();
-  CPhoneImage& image = handle.Image();
-  if (telephony::IsLiveRead(classId)) {
-    if (const DWORD code = telephony::Read(image, source->RowId(), classId, stream, scratch)) {
-      return code;
-    }
-    *content = scratch.data();
-    *size = scratch.size();
-    return 0;
-  }
-  if (CacheMode(handle, capability) == VOR_CACHE_STREAM_BY_STREAM) {
-    DWORD count = 0;
-    if (const DWORD code = image.StreamCount(source->RowId(), classId, &count)) {
-      return code;
-    }
-    if (stream >= count) {
-      return VOR_E_NO_SUCH_STREAM;
-    }
-    bool found = false;
-    if (const DWORD code = image.ReadStream(source->RowId(), classId, stream, scratch, &found)) {
-      return code;
-    }
-    if (!found) {
-      scratch.clear();
-    }
-    *content = scratch.data();
-    *size = scratch.size();
-    return 0;
-  }
-  SClassCache* cache = nullptr;
-  if (const DWORD code = EnsureClassCache(handle, capability, classId, &cache)) {
-    return code;
-  }
-  if (stream >= cache->spans.size()) {
-    return VOR_E_NO_SUCH_STREAM;
-  }
-  const SClassCache::SSpan span = cache->spans[stream];
-  *content = cache->bytes.data() + span.offset;
-  *size = span.size;
-  return 0;
-}
-
 DWORD SourceProperty(CSourceHandle& handle, DWORD parameter, void* buffer, DWORD* size, bool* handled) {
   *handled = true;
-  const std::shared_ptr<CImageSource>& source = handle.Source();
-  const SImageSourceInfo info = source->Info();
+  const std::shared_ptr<IDeviceSource>& source = handle.Source();
   switch (parameter) {
     case SRCPROP_STATUS:
-      return CopyOutDword(info.status, buffer, size);
+      return CopyOutDword(source->Status(), buffer, size);
     case SRCPROP_PLATFORM:
-      return CopyOutDword(info.platform, buffer, size);
+      return CopyOutDword(source->Platform(), buffer, size);
     case SRCPROP_PARENTSOURCESESSION: {
       const DWORD parent = source->ParentSourceId();
       return parent == 0 ? VOR_E_UNSUPPORTED_PARAM : CopyOutDword(parent, buffer, size);
     }
     case SRCPROP_LABEL: {
-      std::u16string label = info.label;
+      std::u16string label;
+      source->GetLabel(label);
       label.push_back(u'\0');
       return CopyOut(label.data(), label.size() * sizeof(char16_t), buffer, size);
     }
@@ -279,7 +86,7 @@ DWORD SourceProperty(CSourceHandle& handle, DWORD parameter, void* buffer, DWORD
         return ERROR_INSUFFICIENT_BUFFER;
       }
       // A new icon each time: the caller destroys it.
-      const HICON icon = CreateSourceIcon(info.uniqueId.type, info.platform);
+      const HICON icon = CreateSourceIcon(source->GetUniqueId().type, source->Platform());
       if (icon == 0) {
         return ERROR_VOR_GENERIC;
       }
@@ -305,33 +112,10 @@ DWORD CommitPendingStream(CSourceHandle& handle, DWORD capability, DWORD stream)
   } else if (const DWORD code = SelectedClass(handle, capability, &classId)) {
     return code;
   }
-  const std::shared_ptr<CImageSource>& source = handle.Source();
-  CPhoneImage& image = *source->Image();
-  if (telephony::IsLiveClass(classId)) {
-    if (const DWORD code = telephony::Commit(image, source->RowId(), classId, stream, data)) {
-      return code;
-    }
-    handle.m_pending.erase(key);
-    if (classId == SRCCLASS_USSD) {
-      CNotifier::Instance().Post(source->SourceId(), capability, classId, VOR_EVENT_DATA_CHANGED);
-    } else {
-      CNotifier::Instance().Wake();  // the call changed: the thread tells the watchers
-    }
-    return 0;
-  }
-  std::vector<BYTE> disabled;
-  bool hasDisabled = false;
-  if (const DWORD code = image.GetParam(source->RowId(), classId, SRCPARAM_DISABLEDOPS, disabled, &hasDisabled)) {
-    return code;
-  }
-  if (hasDisabled && !disabled.empty() && (disabled[0] & 0x1) != 0) {
-    return ERROR_ACCESS_DENIED;
-  }
-  if (const DWORD code = image.WriteStream(source->RowId(), classId, stream, data.data(), data.size())) {
+  if (const DWORD code = handle.Session().CommitStream(handle, capability, classId, stream, data)) {
     return code;
   }
   handle.m_pending.erase(key);
-  CNotifier::Instance().Post(source->SourceId(), capability, classId, VOR_EVENT_DATA_CHANGED);
   return 0;
 }
 
@@ -346,12 +130,15 @@ DWORD vorOpenSource(HSOURCE* source, DWORD sourceId) {
     }
     *source = 0;
     EnsureVorminaStarted();
-    std::shared_ptr<CImageSource> found = CSourceRegistry::Instance().Find(sourceId);
+    std::shared_ptr<IDeviceSource> found = CSourceRegistry::Instance().Find(sourceId);
     if (!found || !found->IsAvailable()) {
       return VOR_E_NO_SUCH_SOURCE;
     }
-    CNotifier::Instance().WatchSource(sourceId, *found->Image(), found->RowId());
-    *source = CHandleTable::Instance().Add(std::move(found));
+    std::unique_ptr<IDeviceSession> session;
+    if (const DWORD code = found->OpenSession(&session)) {
+      return code;
+    }
+    *source = CHandleTable::Instance().Add(std::move(found), std::move(session));
     CNotifier::Instance().Wake();
     return 0;
   });
@@ -379,7 +166,11 @@ DWORD vorDuplicateHandle(HSOURCE source, HSOURCE* duplicate) {
     if (!handle) {
       return ERROR_INVALID_HANDLE;
     }
-    const HSOURCE value = CHandleTable::Instance().Add(handle->Source());
+    std::unique_ptr<IDeviceSession> session;
+    if (const DWORD code = handle->Source()->OpenSession(&session)) {
+      return code;
+    }
+    const HSOURCE value = CHandleTable::Instance().Add(handle->Source(), std::move(session));
     std::shared_ptr<CSourceHandle> copy = CHandleTable::Instance().Find(value);
     {
       std::lock_guard guard(handle->Mutex());
@@ -442,8 +233,6 @@ DWORD vorGetParameter(HSOURCE source, DWORD capability, DWORD parameterId, void*
       return ERROR_INVALID_HANDLE;
     }
     std::lock_guard guard(handle->Mutex());
-    const std::shared_ptr<CImageSource>& object = handle->Source();
-    CPhoneImage& image = *object->Image();
     if (capability == CAPABILITY_GLOBAL) {
       bool handled = false;
       const DWORD code = SourceProperty(*handle, parameterId, buffer, size, &handled);
@@ -457,31 +246,21 @@ DWORD vorGetParameter(HSOURCE source, DWORD capability, DWORD parameterId, void*
       if (!hasClass) {
         return VOR_E_NO_SUCH_CLASS;
       }
-      if (TakeTerminate(*handle)) {
+      if (handle->TakeTerminate()) {
         return VOR_E_CANCELLED;
       }
       CProgressScope progress(*handle, capability);
       DWORD count = 0;
-      if (const DWORD code = telephony::StreamCount(image, object->RowId(), classId, &count)) {
+      if (const DWORD code = handle->Session().StreamCount(*handle, capability, classId, &count)) {
         return code;
       }
       progress.Report(count, count);
       return CopyOutDword(count, buffer, size);
     }
     std::vector<BYTE> value;
-    bool found = false;
-    if (hasClass) {
-      if (const DWORD code = image.GetParam(object->RowId(), classId, parameterId, value, &found)) {
-        return code;
-      }
-    }
-    if (!found) {
-      if (const DWORD code = image.GetParam(object->RowId(), kSourceWideClass, parameterId, value, &found)) {
-        return code;
-      }
-    }
-    if (!found) {
-      return VOR_E_UNSUPPORTED_PARAM;
+    if (const DWORD code = handle->Session().GetParameter(*handle, capability, hasClass ? classId : SRCCLASS_GLOBAL,
+                                                          parameterId, value)) {
+      return code;
     }
     return CopyOut(value.data(), value.size(), buffer, size);
   });
@@ -512,16 +291,13 @@ DWORD vorSetParameter(HSOURCE source, DWORD capability, DWORD parameterId, const
       default:
         break;
     }
-    std::int64_t classId = kSourceWideClass;
+    DWORD classId = SRCCLASS_GLOBAL;
     if (capability != CAPABILITY_GLOBAL) {
-      DWORD selected = 0;
-      if (const DWORD code = SelectedClass(*handle, capability, &selected)) {
+      if (const DWORD code = SelectedClass(*handle, capability, &classId)) {
         return code;
       }
-      classId = selected;
     }
-    const std::shared_ptr<CImageSource>& object = handle->Source();
-    return object->Image()->SetParam(object->RowId(), classId, parameterId, data, size);
+    return handle->Session().SetParameter(*handle, capability, classId, parameterId, data, size);
   });
 }
 
@@ -540,13 +316,14 @@ DWORD vorReadStream(HSOURCE source, DWORD capability, DWORD streamId, DWORD offs
     if (const DWORD code = SelectedClass(*handle, capability, &classId)) {
       return code;
     }
-    if (TakeTerminate(*handle)) {
+    if (handle->TakeTerminate()) {
       return VOR_E_CANCELLED;
     }
     std::vector<BYTE> scratch;
     const BYTE* content = nullptr;
     std::size_t length = 0;
-    if (const DWORD code = ReadWholeStream(*handle, capability, classId, streamId, scratch, &content, &length)) {
+    if (const DWORD code =
+            handle->Session().ReadStream(*handle, capability, classId, streamId, scratch, &content, &length)) {
       return code;
     }
     if (buffer == nullptr) {
@@ -630,7 +407,7 @@ DWORD vorCacheControl(HSOURCE source, DWORD capability, DWORD mode) {
     std::lock_guard guard(handle->Mutex());
     switch (mode) {
       case VOR_CACHE_INVALIDATE:
-        handle->m_caches.erase(capability);
+        handle->Session().DropCache(capability);
         return 0;
       case VOR_CACHE_NORMAL:
       case VOR_CACHE_READ_THROUGH:
@@ -638,7 +415,7 @@ DWORD vorCacheControl(HSOURCE source, DWORD capability, DWORD mode) {
         return 0;
       case VOR_CACHE_STREAM_BY_STREAM:
         handle->m_cacheModes[capability] = mode;
-        handle->m_caches.erase(capability);
+        handle->Session().DropCache(capability);
         return 0;
       default:
         return ERROR_INVALID_PARAMETER;
@@ -657,7 +434,7 @@ DWORD vorRegisterSourceNotification(HSOURCE source, DWORD reserved, DWORD capabi
       return ERROR_INVALID_HANDLE;
     }
     DWORD code = 0;
-    number = CNotifier::Instance().Register(source, handle->Source()->SourceId(), capability, classId, callback,
+    number = CNotifier::Instance().Register(source, handle->Source()->GetNumber(), capability, classId, callback,
                                             context, BoundedWide(tag, 256), &code);
     return code;
   });

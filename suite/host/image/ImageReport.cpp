@@ -102,7 +102,8 @@ std::map<std::pair<std::string, std::string>, DWORD> SourceIdsOfPhonesFolder(con
     return ids;
   }
   for (const DWORD id : listed) {
-    const std::shared_ptr<CImageSource> source = registry.Find(id);
+    // Other providers' sources are no images.
+    const auto source = std::dynamic_pointer_cast<CImageSource>(registry.Find(id));
     if (!source) {
       continue;
     }

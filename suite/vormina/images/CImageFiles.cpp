@@ -242,7 +242,15 @@ DWORD CImageFiles::SubtreeLocked(const CDevicePath& path, std::vector<SRow>& row
   });
 }
 
-DWORD CImageFiles::Move(const CDevicePath& from, CImageFiles& target, const CDevicePath& to) {
+DWORD CImageFiles::Move(const CDevicePath& from, IDeviceFiles& target, const CDevicePath& to) {
+  auto* images = dynamic_cast<CImageFiles*>(&target);
+  if (images == nullptr) {
+    return ERROR_NOT_SAME_DEVICE;
+  }
+  return MoveInto(from, *images, to);
+}
+
+DWORD CImageFiles::MoveInto(const CDevicePath& from, CImageFiles& target, const CDevicePath& to) {
   if (from.IsRoot() || to.IsRoot()) {
     return ERROR_ACCESS_DENIED;
   }

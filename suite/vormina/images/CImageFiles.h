@@ -1,9 +1,5 @@
 // The file system of one source of a phone image: folders and files in the files table.
-//
-// Codes are as Windows gives them for the same situation: a missing parent folder is
-// ERROR_PATH_NOT_FOUND, a missing file ERROR_FILE_NOT_FOUND, an existing target
-// ERROR_ALREADY_EXISTS, deleting a folder with DeleteFile ERROR_ACCESS_DENIED. Every change
-// is one transaction. The root "\" always exists and cannot be changed.
+// Codes are those of IDeviceFiles; every change is one transaction.
 #pragma once
 
 #include <cstdint>
@@ -12,31 +8,27 @@
 
 #include "suite/vormina/images/CPhoneImage.h"
 #include "suite/vormina/DevicePath.h"
+#include "suite/vormina/IDeviceFiles.h"
 
-struct SFileEntry {
-  std::u16string name;
-  DWORD attributes = 0;
-  std::uint64_t size = 0;
-  std::int64_t modified = 0;  // seconds since 1970 UTC
-  bool IsFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-};
-
-class CImageFiles {
+class CImageFiles : public IDeviceFiles {
 public:
   CImageFiles(CPhoneImage& image, std::int64_t source) : m_image(image), m_source(source) {}
+  // Keeps the image alive for as long as the object lives.
+  CImageFiles(std::shared_ptr<CPhoneImage> image, std::int64_t source)
+      : m_image(*image), m_source(source), m_keepAlive(std::move(image)) {}
 
   // *found false when nothing is there (code 0).
-  [[nodiscard]] DWORD Stat(const CDevicePath& path, SFileEntry* entry, bool* found);
+  [[nodiscard]] DWORD Stat(const CDevicePath& path, SFileEntry* entry, bool* found) override;
   // The entries of a folder whose names match the pattern, sorted without regard to case.
-  [[nodiscard]] DWORD List(const CDevicePath& folder, const std::u16string& pattern, std::vector<SFileEntry>& entries);
-  [[nodiscard]] DWORD Read(const CDevicePath& path, std::vector<BYTE>& data);
+  [[nodiscard]] DWORD List(const CDevicePath& folder, const std::u16string& pattern, std::vector<SFileEntry>& entries) override;
+  [[nodiscard]] DWORD Read(const CDevicePath& path, std::vector<BYTE>& data) override;
   // Creates or replaces a file; the parent folder must exist.
-  [[nodiscard]] DWORD Write(const CDevicePath& path, const std::vector<BYTE>& data);
-  [[nodiscard]] DWORD CreateFolder(const CDevicePath& path);
-  [[nodiscard]] DWORD DeleteFile(const CDevicePath& path);
+  [[nodiscard]] DWORD Write(const CDevicePath& path, const std::vector<BYTE>& data) override;
+  [[nodiscard]] DWORD CreateFolder(const CDevicePath& path) override;
+  [[nodiscard]] DWORD DeleteFile(const CDevicePath& path) override;
   // Moves a file or a folder with all it holds, within this source or into another one
-  // (which may live in another image).
-  [[nodiscard]] DWORD Move(const CDevicePath& from, CImageFiles& target, const CDevicePath& to);
+  // (which may live in another image); ERROR_NOT_SAME_DEVICE into another provider's files.
+  [[nodiscard]] DWORD Move(const CDevicePath& from, IDeviceFiles& target, const CDevicePath& to) override;
   // Every entry of the source, by path, for listings.
   [[nodiscard]] DWORD ListAll(std::vector<std::pair<std::u16string, SFileEntry>>& entries);
 
@@ -59,6 +51,9 @@ private:
   [[nodiscard]] DWORD MissingLocked(const CDevicePath& path);
   [[nodiscard]] DWORD SubtreeLocked(const CDevicePath& path, std::vector<SRow>& rows);
 
+  [[nodiscard]] DWORD MoveInto(const CDevicePath& from, CImageFiles& target, const CDevicePath& to);
+
   CPhoneImage& m_image;
   std::int64_t m_source;
+  std::shared_ptr<CPhoneImage> m_keepAlive;
 };

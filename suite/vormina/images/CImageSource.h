@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "suite/vormina/images/CPhoneImage.h"
-#include "suite/vormina/SourceCache.h"
+#include "suite/vormina/IDeviceSource.h"
 
-class CImageSource : public CSource {
+class CImageSource : public IDeviceSource {
 public:
   CImageSource(DWORD sourceId, std::shared_ptr<CPhoneImage> image, SImageSourceInfo info);
 
@@ -22,17 +22,24 @@ public:
   DWORD GetClasses(DWORD capability, std::vector<DWORD>& classes) const override;
   DWORD TestCapability(DWORD capability, DWORD* supported) const override;
 
+  const char* ProviderName() const override { return "image"; }
+  DWORD Status() const override;
+  DWORD Platform() const override;
+  [[nodiscard]] DWORD OpenSession(std::unique_ptr<IDeviceSession>* session) override;
+  [[nodiscard]] DWORD OpenFiles(std::unique_ptr<IDeviceFiles>* files) override;
+  [[nodiscard]] DWORD InstallApplication(const SDeviceApplication& application) override;
+
   DWORD SourceId() const { return m_sourceId; }
   // The image may be replaced when the file at its path was replaced by a new one.
   std::shared_ptr<CPhoneImage> Image() const;
   SImageSourceInfo Info() const;
   std::int64_t RowId() const;
-  bool HasClass(DWORD classId) const;
+  bool HasClass(DWORD classId) const override;
   // The source id of the parent source, 0 when there is none.
-  DWORD ParentSourceId() const;
+  DWORD ParentSourceId() const override;
   void SetParentSourceId(DWORD parent);
   // False once its image has left the phones folder.
-  bool IsAvailable() const;
+  bool IsAvailable() const override;
   void SetAvailable(bool available);
 
   void Update(std::shared_ptr<CPhoneImage> image, SImageSourceInfo info);

@@ -1,0 +1,7 @@
+#include "suite/vormina/DeviceProviders.h"
+
+#include "suite/vormina/images/CImageProvider.h"
+
+std::vector<std::shared_ptr<IDeviceProvider>> MakeDeviceProviders() {
+  return {CImageProvider::Instance()};
+}
