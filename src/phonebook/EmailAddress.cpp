@@ -1,23 +1,29 @@
 #include "src/phonebook/EmailAddress.h"
 
+#include "src/phonebook/UnicodeLetters.h"
+
 namespace {
 
-// Letters of the Latin, Greek and Cyrillic alphabets (the ones phone keyboards offer).
-bool IsLetter(char16_t unit) {
-  if ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z')) {
-    return true;
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// The code point at `at`, moving `at` past it; kInvalid for half a surrogate pair.
+char32_t NextCodePoint(std::u16string_view text, std::size_t& at) {
+  const char16_t unit = text[at++];
+  if (unit < 0xD800 || unit > 0xDFFF) {
+    return unit;
   }
-  if (unit >= 0x00C0 && unit <= 0x024F) {
-    return unit != 0x00D7 && unit != 0x00F7;  // the multiplication and division signs
+  if (unit > 0xDBFF || at == text.size() || text[at] < 0xDC00 || text[at] > 0xDFFF) {
+    return kInvalid;
   }
-  return (unit >= 0x0386 && unit <= 0x03FF) || (unit >= 0x0400 && unit <= 0x04FF) ||
-         (unit >= 0x1E00 && unit <= 0x1EFF);
+  const char16_t low = text[at++];
+  return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00);
 }
 
-bool IsAllowed(char16_t unit) {
-  return IsLetter(unit) || (unit >= u'0' && unit <= u'9') || unit == u'-' || unit == u'.' || unit == u'_' ||
-         unit == u'@';
+bool IsLetterOrDigit(char32_t code) {
+  return (code >= U'0' && code <= U'9') || IsUnicodeLetter(code) || IsUnicodeDigit(code);
 }
+
+bool IsPunctuationAllowed(char32_t code) { return code == U'-' || code == U'.' || code == U'_' || code == U'@'; }
 
 }  // namespace
 
@@ -26,8 +32,21 @@ bool IsValidEmailAddress(std::u16string_view text) {
   if (at == std::u16string_view::npos || at == 0 || text.find(u'@', at + 1) != std::u16string_view::npos) {
     return false;
   }
-  for (char16_t unit : text) {
-    if (!IsAllowed(unit)) {
+  bool markMayFollow = false;
+  for (std::size_t next = 0; next < text.size();) {
+    const char32_t code = NextCodePoint(text, next);
+    if (code == kInvalid) {
+      return false;
+    }
+    if (IsLetterOrDigit(code)) {
+      markMayFollow = true;
+    } else if (IsUnicodeMark(code)) {
+      if (!markMayFollow) {
+        return false;
+      }
+    } else if (IsPunctuationAllowed(code)) {
+      markMayFollow = false;
+    } else {
       return false;
     }
   }

@@ -103,6 +103,13 @@ const std::vector<ApplyCase>& Cases() {
          EXPECT_EQ(Parts(o.item), (PartView{{0x0207, u"jan.novak@example.com"}}));
          EXPECT_EQ(o.flags, APPLY_TYPE_CHANGED);
        }},
+      {"home_email_in_another_script_becomes_email",
+       {{1, {{0x0207, 60}}}}, 0, 0,
+       [](CPhonebookItem& item, CTypeMapping&) { AddText(item, 0x0218, u"用户@例子.中国"); },
+       [](const Outcome& o) {
+         EXPECT_EQ(Parts(o.item), (PartView{{0x0207, u"用户@例子.中国"}}));
+         EXPECT_EQ(o.flags, APPLY_TYPE_CHANGED);
+       }},
       {"home_email_with_two_at_signs_is_dropped",
        {{1, {{0x0207, 60}}}}, 0, 0,
        [](CPhonebookItem& item, CTypeMapping&) { AddText(item, 0x0218, u"jan@novak@example.com"); },
