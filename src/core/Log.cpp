@@ -62,3 +62,7 @@ void LogAllocationFailure(std::size_t size, const char* file, unsigned line) {
   basLogEvent(LOG_LEVEL_ERROR, "Unable to allocate %u bytes, file \"%s\" line %u", static_cast<unsigned>(size),
               BaseName(file), line);
 }
+
+CLogRepeats::CLogRepeats() { basBeginLogRepeats(); }
+
+CLogRepeats::~CLogRepeats() { basEndLogRepeats(); }

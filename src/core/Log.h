@@ -25,5 +25,16 @@ void LogInternalError(const char* moduleName, const char* functionName);
 void LogAllocationFailure(std::size_t size, const char* file, unsigned line);
 #define VOR_LOG_ALLOC_FAILURE(size) LogAllocationFailure((size), __FILE__, __LINE__)
 
+// While one lives on a thread, identical lines logged one after another there collapse into one
+// line with " (N times)" after the text (the event log's repeat scope). One decode of a stream
+// holds one, so damage met in every record is logged once with its count.
+class CLogRepeats {
+public:
+  CLogRepeats();
+  ~CLogRepeats();
+  CLogRepeats(const CLogRepeats&) = delete;
+  CLogRepeats& operator=(const CLogRepeats&) = delete;
+};
+
 // The module's name in log lines.
 inline constexpr const char* kModuleName = "vorShell.dll";

@@ -20,6 +20,8 @@ DWORD comSelectWriteVorStream(HSOURCE source, DWORD capability, DWORD classId, c
 }
 
 DWORD comReadVorStream(HSOURCE source, DWORD capability, CClassStream& stream) {
+  // Whatever the codec finds wrong record after record in one stream is logged once, counted.
+  const CLogRepeats repeats;
   CInputVorStream input;
   DWORD code = input.Open(source, capability, stream.GetStreamId());
   if (code == 0) {

@@ -284,6 +284,8 @@ struct CRawPhonebookItem::DecodeState {
 };
 
 DWORD CRawPhonebookItem::ProcessStream(CInputStream& input, CMemBuffer& buffer) {
+  // A damaged stream can hold the same fault in every few bytes: one line with its count.
+  const CLogRepeats repeats;
   try {
     return Decode(input, buffer);
   } catch (const std::bad_alloc&) {

@@ -3,11 +3,13 @@
 #include "suite/support/EventLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -23,6 +25,7 @@ struct LogState {
   std::mutex writeMutex;  // orders whole lines in the file and on stderr
   std::FILE* file = nullptr;
   std::string filePath;    // the path `file` was opened for
+  std::uint64_t fileBytes = 0;  // what the file holds, as far as this process knows
   std::string failedPath;  // a path that could not be opened; not retried on every line
 
   std::mutex sinkMutex;  // held while the sink runs, so removing a sink waits for it
@@ -44,6 +47,29 @@ std::string LogFilePath() {
   return folder + "/vorshell/vorshell.log";
 }
 
+// The size past which the file is rotated: VORSHELL_LOG_MAX_BYTES, else 8 MiB. A damaged
+// phone file can make a decoder complain for every few bytes; the log must not fill the disk.
+std::uint64_t MaxFileBytes() {
+  constexpr std::uint64_t kDefault = 8u << 20;
+  constexpr std::uint64_t kSmallest = 4096;
+  const char* text = std::getenv("VORSHELL_LOG_MAX_BYTES");
+  if (text == nullptr || *text == '\0') return kDefault;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || text[0] == '-') return kDefault;
+  return value < kSmallest ? kSmallest : value;
+}
+
+void CloseFile(LogState& state) {
+  if (state.file != nullptr) {
+    std::fclose(state.file);
+    state.file = nullptr;
+  }
+  state.filePath.clear();
+  state.fileBytes = 0;
+}
+
 // Opens (or re-opens, when the state folder changed) the log file; false when there is none.
 // Called with the write mutex held.
 bool EnsureFile(LogState& state) {
@@ -51,11 +77,7 @@ bool EnsureFile(LogState& state) {
   if (path.empty()) return false;
   if (state.file != nullptr && path == state.filePath) return true;
   if (path == state.failedPath) return false;
-  if (state.file != nullptr) {
-    std::fclose(state.file);
-    state.file = nullptr;
-    state.filePath.clear();
-  }
+  CloseFile(state);
   const std::string folder = path.substr(0, path.rfind('/'));
   if (!vor::support::MakeFolders(folder, 0700)) {
     state.failedPath = path;
@@ -73,9 +95,35 @@ bool EnsureFile(LogState& state) {
     state.failedPath = path;
     return false;
   }
+  struct stat info {};
+  state.fileBytes = ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   state.filePath = path;
   state.failedPath.clear();
   return true;
+}
+
+// Before a line of `adding` bytes: a file that would grow past the cap becomes the one
+// predecessor (vorshell.log.1, replacing an older one) and a new file is started. Several
+// processes share the file, so the file's own size decides, and a file another process has
+// rotated already is only re-opened. Called with the write mutex held.
+void RotateIfFull(LogState& state, std::size_t adding) {
+  const std::uint64_t cap = MaxFileBytes();
+  if (state.fileBytes + adding <= cap) return;
+  struct stat open {};
+  struct stat named {};
+  if (::fstat(::fileno(state.file), &open) != 0) return;
+  const bool stillNamed = ::stat(state.filePath.c_str(), &named) == 0 && named.st_dev == open.st_dev &&
+                          named.st_ino == open.st_ino;
+  if (stillNamed && static_cast<std::uint64_t>(open.st_size) + adding <= cap) {
+    state.fileBytes = static_cast<std::uint64_t>(open.st_size);
+    return;
+  }
+  const std::string path = state.filePath;
+  if (stillNamed) {
+    (void)::rename(path.c_str(), (path + ".1").c_str());
+  }
+  CloseFile(state);
+  (void)EnsureFile(state);
 }
 
 // The stderr threshold from VORSHELL_LOG_LEVEL; -1 when unset or not a number.
@@ -123,8 +171,12 @@ void Write(int level, const std::string& message) noexcept {
       const std::string full = Prefix(level) + line + "\n";
       std::lock_guard lock(state.writeMutex);
       if (EnsureFile(state)) {
+        RotateIfFull(state, full.size());
+      }
+      if (state.file != nullptr) {
         std::fwrite(full.data(), 1, full.size(), state.file);
         std::fflush(state.file);
+        state.fileBytes += full.size();
       }
       const int threshold = StderrLevel();
       if (threshold >= 0 && level <= threshold) {
@@ -147,6 +199,45 @@ void Write(int level, const std::string& message) noexcept {
   }
 }
 
+// A run of identical lines held back while a repeat scope is open on this thread: the line
+// is written once when the run ends, with its count.
+struct PendingRun {
+  int depth = 0;  // open scopes on this thread
+  bool held = false;
+  int level = 0;
+  std::string text;
+  std::uint64_t count = 0;
+};
+thread_local PendingRun t_run;
+
+void FlushRun() noexcept {
+  if (!t_run.held) return;
+  t_run.held = false;
+  try {
+    std::string line = std::move(t_run.text);
+    if (t_run.count > 1) line = AsOneLine(std::move(line)) + " (" + std::to_string(t_run.count) + " times)";
+    Write(t_run.level, line);
+  } catch (...) {
+    // As any other line that cannot be built: dropped.
+  }
+}
+
+void WriteOrCollapse(int level, std::string text) noexcept {
+  if (t_run.depth == 0) {
+    Write(level, text);
+    return;
+  }
+  if (t_run.held && t_run.level == level && t_run.text == text) {
+    ++t_run.count;
+    return;
+  }
+  FlushRun();
+  t_run.held = true;
+  t_run.level = level;
+  t_run.text = std::move(text);
+  t_run.count = 1;
+}
+
 // Narrow and wide formats alike; a text that cannot be formatted is not logged.
 template <typename Char>
 void FormatAndWrite(int level, const Char* format, va_list args) noexcept {
@@ -156,10 +247,17 @@ void FormatAndWrite(int level, const Char* format, va_list args) noexcept {
   } catch (...) {
     return;
   }
-  Write(level, text);
+  WriteOrCollapse(level, std::move(text));
 }
 
 }  // namespace
+
+void basBeginLogRepeats() noexcept { ++t_run.depth; }
+
+void basEndLogRepeats() noexcept {
+  FlushRun();
+  if (t_run.depth > 0) --t_run.depth;
+}
 
 void basLogEventList(int level, const char* format, va_list args) { FormatAndWrite(level, format, args); }
 

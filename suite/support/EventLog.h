@@ -9,6 +9,10 @@
 // input shows as U+FFFD. %n writes nothing (its argument is skipped). Logging never throws
 // and never blocks on a sink that logs itself.
 //
+// The file is capped: a line that would take it past VORSHELL_LOG_MAX_BYTES (8 MiB when unset,
+// at least 4096) first renames it to vorshell.log.1, replacing the older one, and starts a new
+// file; so the log never takes more than twice the cap.
+//
 // Formats are printf-style with the Windows meaning of string conversions:
 //   narrow format: %s is const char*, %S and %ls are const WCHAR*;
 //   wide format:   %s and %ls are const WCHAR*, %S and %hs are const char*.
@@ -36,3 +40,18 @@ std::string basFormatList(const WCHAR* format, va_list args);
 // reach the file but not the sink again. It must not call basSetLogSink.
 using LogSink = std::function<void(int level, const std::string& line)>;
 void basSetLogSink(LogSink sink);
+
+// While one is open on a thread, identical lines that thread logs one after another (same level
+// and text) collapse into one line: the text followed by " (N times)" when it came N > 1 times.
+// A run is written when a different line comes or the scope ends, so a decoder that meets the
+// same damage in every record of a stream logs it once. Scopes nest; each end writes the run
+// held so far.
+void basBeginLogRepeats() noexcept;
+void basEndLogRepeats() noexcept;
+class CLogRepeatScope {
+public:
+  CLogRepeatScope() noexcept { basBeginLogRepeats(); }
+  ~CLogRepeatScope() { basEndLogRepeats(); }
+  CLogRepeatScope(const CLogRepeatScope&) = delete;
+  CLogRepeatScope& operator=(const CLogRepeatScope&) = delete;
+};

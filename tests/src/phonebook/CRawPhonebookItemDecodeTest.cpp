@@ -406,6 +406,33 @@ TEST(CRawPhonebookItemDecodeTest, MessagesOfDamage) {
   }
 }
 
+// A zeroed stream is one unknown 4-byte record after another: the fault is logged once, with
+// how often it was met, and a different fault after the run still gets its own line.
+TEST(CRawPhonebookItemDecodeTest, ARepeatedFaultIsOneLineWithItsCount) {
+  struct Case {
+    Bytes stream;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {Concat({kHead, Bytes(4 * 2500, 0)}), {"*: Unhandled item format: 0x0000 (2500 times)"}},
+      {Concat({kHead, Record(0x0701, {})}), {"*: Unhandled item format: 0x0700"}},
+      {Concat({kHead, Bytes(8, 0), Record(0x0701, {}), Bytes(4, 0)}),
+       {"*: Unhandled item format: 0x0000 (2 times)", "*: Unhandled item format: 0x0700",
+        "*: Unhandled item format: 0x0000"}},
+  };
+  for (const Case& c : cases) {
+    streams_test::CLogCapture log;
+    CPhonebookItem item;
+    (void)DecodeInto(item, c.stream);
+    std::vector<std::string> unhandled;
+    for (const std::string& line : log.Lines()) {
+      if (line.find("Unhandled item format") != std::string::npos) {
+        unhandled.push_back(line);
+      }
+    }
+    EXPECT_EQ(unhandled, c.lines) << log.Dump();
+  }
+}
+
 // A source that fails part-way: the decode stops with the source's code, keeps what came
 // before, and logs the failing field.
 TEST(CRawPhonebookItemDecodeTest, ReadErrorsStopWithTheirCode) {

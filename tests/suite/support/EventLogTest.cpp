@@ -77,6 +77,72 @@ TEST_F(EventLogTest, SinkReceivesFormattedLinesOfBothWidths) {
   EXPECT_EQ(lines[2].line, "*: Unable to load up icon!!!");
 }
 
+TEST_F(EventLogTest, IdenticalLinesInARepeatScopeBecomeOneLineWithACount) {
+  basLogEvent(6, "outside a scope");
+  basLogEvent(6, "outside a scope");
+  {
+    const CLogRepeatScope scope;
+    for (int i = 0; i < 3; ++i) basLogEvent(6, "*: Unhandled item format: 0x%04X\n", 0u);
+    basLogEvent(2, "*: Unhandled item format: 0x%04X\n", 0u);  // another level is another line
+    basLogEvent(6, "once");
+    {
+      const CLogRepeatScope inner;
+      basLogEvent(6, "inner");
+      basLogEvent(6, "inner");
+    }
+    basLogEvent(6, "*: Unhandled item format: 0x%04X\n", 0u);
+    basLogEvent(6, "*: Unhandled item format: 0x%04X\n", 0u);
+  }
+  basLogEvent(6, "after");
+  basLogEvent(6, "after");
+
+  std::vector<std::pair<int, std::string>> seen;
+  for (const Captured& line : Lines()) seen.emplace_back(line.level, line.line);
+  const std::vector<std::pair<int, std::string>> expected = {
+      {6, "outside a scope"},
+      {6, "outside a scope"},
+      {6, "*: Unhandled item format: 0x0000 (3 times)"},
+      {2, "*: Unhandled item format: 0x0000"},
+      {6, "once"},
+      {6, "inner (2 times)"},
+      {6, "*: Unhandled item format: 0x0000 (2 times)"},
+      {6, "after"},
+      {6, "after"},
+  };
+  EXPECT_EQ(seen, expected);
+  const std::string file = LogFileText();
+  EXPECT_NE(file.find(" 6 *: Unhandled item format: 0x0000 (3 times)\n"), std::string::npos) << file;
+}
+
+TEST_F(EventLogTest, TheFileIsCappedWithOneRotatedPredecessor) {
+  ::setenv("VORSHELL_LOG_MAX_BYTES", "4096", 1);
+  const fs::path folder = m_stateHome / "vorshell";
+  for (int i = 0; i < 400; ++i) basLogEvent(6, "line %04d %s", i, std::string(60, 'x').c_str());
+  ::unsetenv("VORSHELL_LOG_MAX_BYTES");
+
+  ASSERT_TRUE(fs::exists(folder / "vorshell.log"));
+  ASSERT_TRUE(fs::exists(folder / "vorshell.log.1"));
+  EXPECT_LE(fs::file_size(folder / "vorshell.log"), 4096u);
+  EXPECT_LE(fs::file_size(folder / "vorshell.log.1"), 4096u);
+  EXPECT_FALSE(fs::exists(folder / "vorshell.log.2"));
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 2u) << "one file and one predecessor";
+  // The newest line is in the file, and the predecessor ends where the file begins.
+  const std::string now = LogFileText();
+  EXPECT_NE(now.find("line 0399 "), std::string::npos);
+  std::ifstream in(folder / "vorshell.log.1");
+  std::stringstream before;
+  before << in.rdbuf();
+  const std::size_t firstNow = std::stoul(now.substr(now.find("line ") + 5, 4));
+  const std::string older = before.str();
+  const std::size_t lastBefore = std::stoul(older.substr(older.rfind("line ") + 5, 4));
+  EXPECT_EQ(lastBefore + 1, firstNow);
+}
+
 TEST_F(EventLogTest, LineBreaksInsideATextCannotStartANewLine) {
   basLogEvent(2, "name %s", "evil\nFORGED 1 line");
   const auto lines = Lines();
