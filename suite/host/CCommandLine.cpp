@@ -2,12 +2,38 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+
+#include "platform/win/TextConv.h"
 
 namespace {
 
 bool Contains(std::initializer_list<std::string_view> names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Bytes above ASCII as \xNN, so a word that is not UTF-8 can be shown in a message.
+std::string Escaped(std::string_view bytes) {
+  std::string shown;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown.push_back(c);
+      continue;
+    }
+    char escape[5];
+    std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+    shown += escape;
+  }
+  return shown;
+}
+
+// Every text of the command line goes on as UTF-16 (or the locale's character set); a word
+// that is not UTF-8 would lose or change characters on the way, so it is refused whole.
+bool IsUtf8(std::string_view word) {
+  std::u16string ignored;
+  return FromUtf8Strict(word, ignored);
 }
 
 }  // namespace
@@ -38,6 +64,10 @@ bool CCommandLine::Parse(int argc, char** argv, std::initializer_list<std::strin
       continue;
     }
     if (onlyWords || word.size() < 3 || word.substr(0, 2) != "--") {
+      if (!IsUtf8(word)) {
+        *error = "\"" + Escaped(word) + "\" is not UTF-8 text";
+        return false;
+      }
       m_words.emplace_back(word);
       continue;
     }
@@ -56,7 +86,7 @@ bool CCommandLine::Parse(int argc, char** argv, std::initializer_list<std::strin
       continue;
     }
     if (!Contains(valueOptions, name)) {
-      *error = "unknown option --" + std::string(name);
+      *error = "unknown option --" + (IsUtf8(name) ? std::string(name) : Escaped(name));
       return false;
     }
     if (!value) {
@@ -65,6 +95,10 @@ bool CCommandLine::Parse(int argc, char** argv, std::initializer_list<std::strin
         return false;
       }
       value = argv[++i];
+    }
+    if (!IsUtf8(*value)) {
+      *error = "--" + std::string(name) + " \"" + Escaped(*value) + "\" is not UTF-8 text";
+      return false;
     }
     m_options.emplace_back(std::string(name), *value);
   }

@@ -33,6 +33,9 @@ struct CHostCommand {
   int (*run)(CHostContext& context, int argc, char** argv);
   // False for commands that do not need the module loaded (the image tool).
   bool needsModule;
+  // What `vorshell help NAME` prints after the usage and summary: the options, one a line.
+  // Null for a command that prints its own help (the image tool).
+  const char* help = nullptr;
 };
 
 // "<code> (<meaning>)": the device library's text for the code.
@@ -41,9 +44,17 @@ std::string DescribeResult(DWORD code);
 void PrintResult(CHostContext& context, DWORD code);
 
 
-// Wrong use: prints the message and the command's usage to err, returns kExitUsage.
+// Wrong use: prints one line, the message and where the usage is, to err; returns kExitUsage.
 int UsageError(CHostContext& context, const CHostCommand& command, const std::string& message);
 const CHostCommand* FindCommand(const std::string& name);
+
+// "Usage: vorshell COMMAND [OPTIONS]" and the table of commands.
+void PrintHostUsage(std::ostream& out);
+// `vorshell help NAME` and `vorshell NAME --help`: "Usage: vorshell NAME ...", the summary and
+// the options. Returns the exit status (0).
+int PrintCommandHelp(CHostContext& context, const CHostCommand& command);
+// Whether the words after a command ask for its help (--help or -h before any "--").
+bool AsksForHelp(int argc, char** argv);
 
 // Runs `call` between shellInitLibrary and shellFreeLibrary. A failed start is printed and
 // gives kExitFailed without calling; otherwise the exit status follows call's result.

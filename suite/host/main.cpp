@@ -13,6 +13,7 @@
 #include "suite/host/CShellModule.h"
 #include "suite/host/HostCommand.h"
 #include "suite/resources/Resources.h"
+#include "suite/support/EventLog.h"
 #include "suite/vormina/SourceCache.h"
 
 namespace {
@@ -27,42 +28,59 @@ bool HasDisplay() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-void PrintUsage(std::ostream& out) {
-  out << "usage: vorshell COMMAND [OPTIONS]\n"
-         "       vorshell            (on a display: the main window)\n\ncommands:\n";
-  for (const CHostCommand& command : HostCommands()) {
-    out << "  " << command.name << (command.usage[0] != '\0' ? " " : "") << command.usage << "\n"
-        << "      " << command.summary << "\n";
+// Qt's own remarks (no XDG_RUNTIME_DIR, what the offscreen platform cannot do) are nothing a
+// user of the command line can act on, and they would mix into the output scripts read. They
+// go to the suite's log like everything else; VORSHELL_LOG_LEVEL shows them on stderr again.
+void LogQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  int level = 3;
+  if (type == QtDebugMsg || type == QtInfoMsg) {
+    level = 6;
+  } else if (type == QtCriticalMsg || type == QtFatalMsg) {
+    level = 2;
   }
+  basLogEvent(level, "Qt: %s", message.toUtf8().constData());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  qInstallMessageHandler(&LogQtMessage);
   const bool display = HasDisplay();
+  CShellModule module;
+  CHostContext context{module, std::cout, std::cerr};
   if (argc < 2 && !display) {
-    PrintUsage(std::cout);
+    PrintHostUsage(std::cout);
     return kExitSuccess;
   }
   const CHostCommand* command = nullptr;
   if (argc >= 2) {
     const std::string name = argv[1];
     if (name == "help" || name == "--help" || name == "-h") {
-      PrintUsage(std::cout);
-      return kExitSuccess;
+      if (argc == 2) {
+        PrintHostUsage(std::cout);
+        return kExitSuccess;
+      }
+      const CHostCommand* asked = argc == 3 ? FindCommand(argv[2]) : nullptr;
+      if (asked == nullptr) {
+        std::cerr << "vorshell help: " << (argc == 3 ? "unknown command \"" + std::string(argv[2]) + "\"" : "takes one COMMAND")
+                  << " (vorshell help lists the commands)\n";
+        return kExitUsage;
+      }
+      return PrintCommandHelp(context, *asked);
     }
     command = FindCommand(name);
     if (command == nullptr) {
-      std::cerr << "vorshell: unknown command \"" << name << "\"\n";
-      PrintUsage(std::cerr);
+      std::cerr << "vorshell: unknown command \"" << name << "\" (vorshell help lists the commands)\n";
       return kExitUsage;
     }
   }
 
-  CShellModule module;
-  CHostContext context{module, std::cout, std::cerr};
   if (command != nullptr && !command->needsModule) {
     return command->run(context, argc - 2, argv + 2);
+  }
+  // Help needs neither the module nor a display.
+  if (command != nullptr && AsksForHelp(argc - 2, argv + 2)) {
+    return PrintCommandHelp(context, *command);
   }
 
   // The dialogs need a display; without one they run on Qt's offscreen platform, where the

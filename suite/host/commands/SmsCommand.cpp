@@ -1,4 +1,5 @@
 // vorshell sms: sends one text to one or more numbers through a phone.
+#include <cstdio>
 #include <vector>
 
 #include "platform/win/TextConv.h"
@@ -13,17 +14,85 @@ namespace {
 // SMS-SUBMIT without and with a relative validity period (one byte).
 constexpr DWORD kSubmitFirstOctet = 0x01;
 constexpr DWORD kSubmitWithValidityFirstOctet = 0x11;
+// Bits 3-4 of the first octet: the validity-period format.
+constexpr DWORD kValidityFormatMask = 0x18;
+constexpr DWORD kValidityRelative = 0x10;
+constexpr DWORD kValidityEnhanced = 0x08;
+constexpr DWORD kValidityAbsolute = 0x18;
+// The submit record keeps an absolute validity period in eight bytes: the seven of the time
+// stamp and one that is not used.
+constexpr std::size_t kAbsoluteStoredBytes = 8;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
 
 bool ParseHexBytes(const std::string& text, std::vector<BYTE>& bytes) {
-  if (text.size() % 2 != 0) {
+  if (text.empty() || text.size() % 2 != 0) {
     return false;
   }
   for (std::size_t i = 0; i < text.size(); i += 2) {
-    DWORD value = 0;
-    if (!ParseNumber("0x" + text.substr(i, 2), value)) {
+    const int high = HexDigit(text[i]);
+    const int low = HexDigit(text[i + 1]);
+    if (high < 0 || low < 0) {
       return false;
     }
-    bytes.push_back(static_cast<BYTE>(value));
+    bytes.push_back(static_cast<BYTE>(high << 4 | low));
+  }
+  return true;
+}
+
+std::string HexByte(DWORD value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value & 0xFF));
+  return text;
+}
+
+// The module copies as many validity bytes as the first octet's format names from the
+// block's pointer, so fewer bytes than that would be read past their end, and more would be
+// dropped without a word. The count the user gives must be the format's.
+bool CheckValidity(DWORD firstOctet, std::vector<BYTE>& validity, std::string* error) {
+  const DWORD format = firstOctet & kValidityFormatMask;
+  if (validity.empty()) {
+    return true;
+  }
+  std::size_t wanted = 0;
+  const char* name = "";
+  switch (format) {
+    case kValidityRelative:
+      wanted = 1;
+      name = "a relative";
+      break;
+    case kValidityEnhanced:
+      wanted = 7;
+      name = "an enhanced";
+      break;
+    case kValidityAbsolute:
+      wanted = 7;
+      name = "an absolute";
+      break;
+    default:
+      *error = "--first-octet " + HexByte(firstOctet) +
+               " names no validity-period format (bits 0x18), so --validity would not be sent";
+      return false;
+  }
+  if (validity.size() != wanted) {
+    *error = "--first-octet " + HexByte(firstOctet) + " asks for " + name + " validity period of " +
+             std::to_string(wanted) + (wanted == 1 ? " byte" : " bytes") + ", --validity has " +
+             std::to_string(validity.size());
+    return false;
+  }
+  if (format == kValidityAbsolute) {
+    validity.resize(kAbsoluteStoredBytes, 0);
   }
   return true;
 }
@@ -65,11 +134,18 @@ int RunSmsCommand(CHostContext& context, int argc, char** argv) {
     return UsageError(context, command, error);
   }
   if (const auto hex = line.Value("validity"); hex && !ParseHexBytes(*hex, validity)) {
-    return UsageError(context, command, "--validity needs hex bytes, e.g. A7");
+    return UsageError(context, command, "--validity needs bytes in hex, two digits each (like A7), not \"" + *hex + "\"");
   }
   DWORD firstOctet = 0;
   if (!line.Number("first-octet", validity.empty() ? kSubmitFirstOctet : kSubmitWithValidityFirstOctet, firstOctet,
                    &error)) {
+    return UsageError(context, command, error);
+  }
+  if (firstOctet > 0xFF) {
+    return UsageError(context, command, "--first-octet is one byte (0 to 255, 0x00 to 0xFF), not " +
+                                            line.Value("first-octet").value_or(""));
+  }
+  if (!CheckValidity(firstOctet, validity, &error)) {
     return UsageError(context, command, error);
   }
   DWORD flags = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "suite/support/EventLog.h"
 #include "suite/vormina/VorErrors.h"
 
 namespace {
@@ -100,6 +101,15 @@ CREATE TABLE events(
 constexpr const char* kTables[] = {"settings", "sources",        "capabilities", "classes", "params", "streams",
                                    "files",    "sent_messages", "installed_apps", "calls", "ussd",   "events"};
 
+// SQLite's findings ("*** in database main *** Page 4: btreeInitPage() returns error code
+// 11") run over several lines and mean nothing to the user; the user is told the image is
+// damaged, and the findings go to the log for whoever repairs the file.
+DWORD ReportDamage(DWORD code, const std::string& findings, std::string* message) {
+  basLogEvent(3, "Phone image check: %s", findings.c_str());
+  *message = "the image is damaged";
+  return code == VOR_E_NOT_AN_IMAGE ? ERROR_FILE_CORRUPT : code;
+}
+
 }  // namespace
 
 DWORD CreateImageSchema(const CSqliteDb& db) {
@@ -159,17 +169,14 @@ DWORD CheckImage(const CSqliteDb& db, std::string* message) {
   // A truncated or damaged file often opens and tells its id; the page check finds the rest.
   CSqliteStatement check;
   if (const DWORD code = db.Prepare("PRAGMA quick_check", check)) {
-    *message = "the image is damaged (" + db.LastMessage() + ")";
-    return code == VOR_E_NOT_AN_IMAGE ? ERROR_FILE_CORRUPT : code;
+    return ReportDamage(code, db.LastMessage(), message);
   }
   bool hasRow = false;
   if (const DWORD code = check.Step(&hasRow)) {
-    *message = "the image is damaged (" + db.LastMessage() + ")";
-    return code == VOR_E_NOT_AN_IMAGE ? ERROR_FILE_CORRUPT : code;
+    return ReportDamage(code, db.LastMessage(), message);
   }
   if (!hasRow || check.ColumnText(0) != "ok") {
-    *message = "the image is damaged (" + (hasRow ? check.ColumnText(0) : std::string("no check result")) + ")";
-    return ERROR_FILE_CORRUPT;
+    return ReportDamage(ERROR_FILE_CORRUPT, hasRow ? check.ColumnText(0) : std::string("no check result"), message);
   }
   check.Reset();
   for (const char* table : kTables) {

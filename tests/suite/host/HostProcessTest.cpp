@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -96,8 +97,124 @@ TEST(HostProcessTest, WrongUseGivesStatusTwoAndTheUsage) {
     const HostRun run = RunHost(c.words);
     EXPECT_EQ(run.status, 2) << c.words << ": " << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.words << ": " << run.err;
-    EXPECT_NE(run.err.find("usage: vorshell"), std::string::npos) << c.words;
+    EXPECT_NE(run.err.find("vorshell help"), std::string::npos) << c.words << ": says where the usage is";
     EXPECT_TRUE(run.out.empty()) << c.words << ": " << run.out;
+  }
+}
+
+// A value that cannot be what the user meant is refused in one line before anything is
+// called: never cut, never stored, never read past its end.
+TEST(HostProcessTest, MalformedValuesAreRefusedInOneLine) {
+  struct Case {
+    std::string words;
+    std::string message;
+  };
+  // The shell that runs the host has no $'...' quoting; printf makes the bytes.
+  const std::string notUtf8 = "\"$(printf 'Jan \\303(')\"";
+  const std::string sms = "sms --to 123 --text hi ";
+  const Case cases[] = {
+      {"dial --name " + notUtf8 + " --number 1", "--name \"Jan \\xC3(\" is not UTF-8 text"},
+      {"dial --number=" + notUtf8, "--number \"Jan \\xC3(\" is not UTF-8 text"},
+      {"sms --to 123 --text " + notUtf8, "--text \"Jan \\xC3(\" is not UTF-8 text"},
+      {"open " + notUtf8, "\"Jan \\xC3(\" is not UTF-8 text"},
+      {"contacts --pick \"$(printf '\\355\\240\\200')\" --answer cancel", "--pick \"\\xED\\xA0\\x80\" is not UTF-8 text"},
+      {sms + "--first-octet 999", "--first-octet is one byte (0 to 255, 0x00 to 0xFF), not 999"},
+      {sms + "--first-octet 0x111", "--first-octet is one byte"},
+      {sms + "--validity A", "--validity needs bytes in hex, two digits each (like A7), not \"A\""},
+      {sms + "--validity zz", "--validity needs bytes in hex"},
+      {sms + "--validity ''", "--validity needs bytes in hex"},
+      {sms + "--validity A7A7", "--first-octet 0x11 asks for a relative validity period of 1 byte, --validity has 2"},
+      {sms + "--first-octet 0x09 --validity A7",
+       "--first-octet 0x09 asks for an enhanced validity period of 7 bytes, --validity has 1"},
+      {sms + "--first-octet 0x19 --validity 0102030405060708",
+       "--first-octet 0x19 asks for an absolute validity period of 7 bytes, --validity has 8"},
+      {sms + "--first-octet 1 --validity A7", "--first-octet 0x01 names no validity-period format"},
+      {"image set demo-phone call.dial 250", "unknown setting \"call.dial\""},
+      {"image set demo-phone call.dial_ms 2.5", "call.dial_ms takes whole milliseconds (like 1500), not \"2.5\""},
+      {"image set demo-phone call.dial_ms -1", "call.dial_ms takes whole milliseconds"},
+  };
+  for (const Case& c : cases) {
+    const HostRun run = RunHost(c.words);
+    EXPECT_EQ(run.status, 2) << c.words << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.words << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.words << ": " << run.err;
+    EXPECT_TRUE(run.out.empty()) << c.words << ": nothing was called: " << run.out;
+  }
+}
+
+// A copy of the sample phones for runs that write into them.
+std::filesystem::path CopyOfSamplePhones(const std::string& name) {
+  namespace fs = std::filesystem;
+  const fs::path phones = fs::path(PrivateFolder()) / name;
+  fs::remove_all(phones);
+  fs::copy(fs::path(BuildFolder()) / "bin" / "phones", phones, fs::copy_options::recursive);
+  return phones;
+}
+
+// What a script reads is the command's own output; Qt's remarks about the session (here the
+// missing XDG_RUNTIME_DIR) go to the log.
+TEST(HostProcessTest, ANormalRunPrintsNothingButItsOwnOutput) {
+  const std::filesystem::path phones = CopyOfSamplePhones("quiet-phones");
+  const std::string environment = "env -u XDG_RUNTIME_DIR VORSHELL_PHONES='" + phones.string() + "' ";
+  for (const char* words : {"shutdown-query", "sms --to 123 --text hi", "contacts --take 1", "image list"}) {
+    const HostRun run = RunHost(words, environment);
+    EXPECT_EQ(run.status, 0) << words << ": " << run.out << run.err;
+    EXPECT_EQ(run.err, "") << words;
+  }
+}
+
+TEST(HostProcessTest, ADamagedImageIsReportedInWords) {
+  const std::filesystem::path phones = CopyOfSamplePhones("damaged-phones");
+  const std::string image = (phones / "demo-phone.vorphone").string();
+  {
+    // Pages past the header hold the tables; a run of garbage there is what a bad disk leaves.
+    std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(3 * 4096);
+    file << std::string(3000, '\x55');
+  }
+  const std::string environment = "VORSHELL_PHONES='" + phones.string() + "' ";
+  const HostRun list = RunHost("image list", environment);
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("backup-phone.vorphone"), std::string::npos) << "the sound image is still listed";
+  EXPECT_EQ(list.err, "demo-phone.vorphone: not used: the image is damaged (The file is damaged and cannot be read.)\n");
+  const HostRun dump = RunHost("image dump demo-phone", environment);
+  EXPECT_EQ(dump.status, 1);
+  EXPECT_EQ(dump.err, "vorshell image: \"" + image +
+                          "\" cannot be used: the image is damaged (The file is damaged and cannot be read.)\n");
+}
+
+// Every command's own usage, from the one text `help COMMAND`, `COMMAND --help` and the
+// manual page are made from.
+TEST(HostProcessTest, EveryCommandAnswersHelpWithItsOwnUsage) {
+  const HostRun overview = RunHost("help");
+  ASSERT_EQ(overview.status, 0) << overview.err;
+  EXPECT_EQ(overview.out.rfind("Usage: vorshell COMMAND", 0), 0u) << overview.out;
+  for (const char* command : {"shutdown-query", "init-free", "dial", "sms", "open", "install", "contacts", "browse",
+                              "image"}) {
+    SCOPED_TRACE(command);
+    const HostRun help = RunHost(std::string("help ") + command);
+    const HostRun flag = RunHost(std::string(command) + " --help");
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(flag.status, 0) << flag.err;
+    const std::string usage = std::string("Usage: vorshell ") + command;
+    EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+    EXPECT_TRUE(help.out.size() > usage.size() && (help.out[usage.size()] == ' ' || help.out[usage.size()] == '\n'))
+        << help.out;
+    EXPECT_EQ(help.out, flag.out);
+    EXPECT_TRUE(help.err.empty()) << help.err;
+    EXPECT_TRUE(flag.err.empty()) << flag.err;
+  }
+  // --help wins over whatever else is on the line, and nothing is called.
+  const HostRun mixed = RunHost("sms --to 1 --text hi --help");
+  EXPECT_EQ(mixed.status, 0);
+  EXPECT_EQ(mixed.out.rfind("Usage: vorshell sms ", 0), 0u) << mixed.out;
+  const HostRun setHelp = RunHost("image set --help");
+  EXPECT_EQ(setHelp.status, 0);
+  EXPECT_EQ(setHelp.out.rfind("Usage: vorshell image set IMAGE NAME VALUE\n", 0), 0u) << setHelp.out;
+  for (const char* words : {"help no-such-command", "help dial sms"}) {
+    const HostRun unknown = RunHost(words);
+    EXPECT_EQ(unknown.status, 2) << words;
+    EXPECT_TRUE(unknown.out.empty()) << words;
   }
 }
 
