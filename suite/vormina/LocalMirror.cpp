@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "platform/win/WinError.h"
@@ -78,20 +79,44 @@ DWORD MakeFoldersBelow(const std::string& root, const std::string& folder) {
 
 std::string CLocalMirror::Root(DWORD* code) {
   *code = 0;
+  // The per-user runtime folder is private by definition; a temporary folder is shared, and
+  // any fixed name in it can be taken by another user first.
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string base = (runtime != nullptr && runtime[0] == '/') ? runtime : "";
-  if (base.empty()) {
+  const bool useRuntime = runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime);
+  std::string base;
+  if (useRuntime) {
+    base = runtime;
+  } else {
     const char* temp = std::getenv("TMPDIR");
     base = (temp != nullptr && temp[0] == '/') ? temp : "/tmp";
   }
-  std::string root = base + "/vorshell-mirror";
-  if (MakePrivateFolder(root)) {
-    return root;
+
+  // A folder of a random name is found again by remembering it: the paths handed out must
+  // lead back to their files for as long as the process runs.
+  static std::mutex s_mutex;
+  static std::string s_base;
+  static std::string s_root;
+  const std::lock_guard lock(s_mutex);
+  if (base == s_base && !s_root.empty() && MakePrivateFolder(s_root)) {
+    return s_root;
   }
-  // A shared temporary folder may hold someone else's mirror: use one named for this user.
-  root += "-" + std::to_string(::getuid());
-  if (MakePrivateFolder(root)) {
-    return root;
+  std::vector<std::string> names;
+  if (useRuntime) {
+    names.push_back(base + "/vorshell-mirror");
+  }
+  names.push_back(base + "/vorshell-mirror-" + std::to_string(::getuid()));
+  for (const std::string& name : names) {
+    if (MakePrivateFolder(name)) {
+      s_base = base;
+      s_root = name;
+      return name;
+    }
+  }
+  std::string pattern = base + "/vorshell-mirror-" + std::to_string(::getuid()) + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) != nullptr && IsPrivateFolder(pattern)) {
+    s_base = base;
+    s_root = pattern;
+    return pattern;
   }
   *code = ERROR_ACCESS_DENIED;
   return {};

@@ -1,9 +1,12 @@
 // The local mirror folder: the PC paths under which the suite keeps copies of device files,
-// <runtime folder>/vorshell-mirror/<source id>/<device path components>.
+// <mirror folder>/<source id>/<device path components>.
 //
-// The runtime folder is $XDG_RUNTIME_DIR, else the temporary folder. The mirror folder is
-// made private (0700) and used only when it belongs to this user and is not a link, so
-// another user cannot plant or read copies. Components are checked both ways, so neither a
+// The mirror folder is $XDG_RUNTIME_DIR/vorshell-mirror when the runtime folder is this user's
+// and private; else vorshell-mirror-<uid> in the temporary folder ($TMPDIR, else /tmp), and
+// when that name is taken by someone else, a new folder of a random name beside it, kept for
+// the rest of the process. A mirror folder is made private (0700) and used only when it
+// belongs to this user and is not a link, so another user can neither plant nor read copies,
+// nor stop the mirror by taking its name first. Components are checked both ways, so neither a
 // device path nor a crafted PC path can lead outside the mirror.
 #pragma once
 

@@ -263,6 +263,68 @@ TEST_F(FileSystemTest, MirrorPathsGoBothWaysAndHoldTheFile) {
   EXPECT_EQ(fsPath2VOPathW(u"/home/someone/file.txt", &opened, small, 4, 0), ERROR_INSUFFICIENT_BUFFER);
 }
 
+// Without a usable runtime folder the mirror lives in the temporary folder, where another user
+// may have taken its names first (here: a link and a folder open to everyone). The mirror then
+// goes into a private folder of its own, and its paths still lead back to the phone's files.
+TEST_F(FileSystemTest, MirrorNamesTakenInTheTemporaryFolderAreNotUsed) {
+  const std::string temp = m_phones.Folder() + "/shared-tmp";
+  const std::string elsewhere = m_phones.Folder() + "/elsewhere";
+  ASSERT_EQ(::mkdir(temp.c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+  const std::string uidName = temp + "/vorshell-mirror-" + std::to_string(::getuid());
+  ASSERT_EQ(::symlink(elsewhere.c_str(), (temp + "/vorshell-mirror").c_str()), 0);
+  ASSERT_EQ(::mkdir(uidName.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(uidName.c_str(), 0777), 0);
+  const std::string open = m_phones.Folder() + "/open-runtime";
+  ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+  struct Case {
+    const char* what;
+    const char* runtime;  // null: unset
+  } cases[] = {{"no runtime folder", nullptr}, {"a runtime folder others can read", open.c_str()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.runtime != nullptr) {
+      ::setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    WCHAR* local = nullptr;
+    const DWORD code = fsVOPath2Path(m_phone, u"\\%FSROOT%\\Pictures\\logo.png", &local);
+    ::unsetenv("TMPDIR");
+    ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+    ASSERT_EQ(code, 0u);
+    const std::string path = WideToImageText(local);
+    const std::string root = path.substr(0, path.find("/" + std::to_string(m_phoneId) + "/"));
+    EXPECT_EQ(root.rfind(uidName + "-", 0), 0u) << root;
+    struct stat info {};
+    ASSERT_EQ(::lstat(root.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u) << "private";
+    std::ifstream copy(path, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "\x89PNG");
+
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    HSOURCE opened = 0;
+    WCHAR device[260] = {};
+    const DWORD back = fsPath2VOPathW(local, &opened, device, 260, 0);
+    ::unsetenv("TMPDIR");
+    ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+    EXPECT_EQ(back, 0u);
+    EXPECT_EQ(std::u16string(device), u"\\%FSROOT%\\Pictures\\logo.png");
+    if (opened != 0) {
+      EXPECT_EQ(vorCloseSource(opened), 0u);
+    }
+    std::free(local);
+  }
+  std::error_code ignored;
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere, ignored)) << "nothing went through the planted link";
+  ::chmod(uidName.c_str(), 0700);
+}
+
 TEST_F(FileSystemTest, NoPathLeadsOutOfTheMirror) {
   const std::u16string mirror = ImageTextToWide(m_runtime + "/vorshell-mirror/");
   const std::u16string id = ImageTextToWide(std::to_string(m_phoneId));
