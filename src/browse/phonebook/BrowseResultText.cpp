@@ -25,34 +25,36 @@ std::u16string JoinBufferTexts(const WCHAR* buffer, DWORD length) {
   return joined;
 }
 
-void SplitResultIntoBuffer(std::u16string_view text, WCHAR* buffer, DWORD length) {
-  if (buffer == nullptr || length == 0) {
-    return;
-  }
-  if (length < 2) {
+bool SplitResultIntoBuffer(std::u16string_view text, WCHAR* buffer, DWORD length) {
+  const bool writable = buffer != nullptr && length > 0;
+  if (writable) {
     buffer[0] = 0;
-    return;
   }
-  const std::u16string_view used = text.substr(0, std::min<std::size_t>(text.size(), length - 2));
   DWORD out = 0;
   std::size_t at = 0;
-  while (at <= used.size()) {
-    std::size_t end = used.find(u';', at);
+  while (at <= text.size()) {
+    std::size_t end = text.find(u';', at);
     if (end == std::u16string_view::npos) {
-      end = used.size();
+      end = text.size();
     }
-    std::u16string_view piece = used.substr(at, end - at);
+    std::u16string_view piece = text.substr(at, end - at);
     const std::size_t first = piece.find_first_not_of(u' ');
     piece = first == std::u16string_view::npos ? std::u16string_view() : piece.substr(first);
-    if (!piece.empty()) {
-      // The pieces and their terminators never outgrow the characters used plus one.
-      std::copy(piece.begin(), piece.end(), buffer + out);
-      out += static_cast<DWORD>(piece.size());
-      buffer[out++] = 0;
-    }
     at = end + 1;
+    if (piece.empty()) {
+      continue;
+    }
+    // The piece, its terminator and the empty text that ends the list must fit; the first
+    // piece that does not ends the list, so the values keep their order.
+    if (!writable || piece.size() + 2 > length - out) {
+      return false;
+    }
+    std::copy(piece.begin(), piece.end(), buffer + out);
+    out += static_cast<DWORD>(piece.size());
+    buffer[out++] = 0;
+    buffer[out] = 0;
   }
-  buffer[out] = 0;
+  return true;
 }
 
 std::u16string AppendPartsToResult(std::u16string text, const std::vector<CRawItemPart*>& parts) {

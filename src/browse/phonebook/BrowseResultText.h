@@ -15,11 +15,13 @@ class CRawItemPart;
 [[nodiscard]] std::u16string JoinBufferTexts(const WCHAR* buffer, DWORD length);
 
 // Writes the field's text into the buffer split at every ";": each piece without its leading
-// spaces and ended by a zero, then the empty text that ends the list. At most length - 2
-// characters of the field are used so that the terminators fit. Pieces that are empty (";;"
-// or a trailing ";") are left out, because an empty text would end the list and hide the
-// values after it. A buffer shorter than 2 characters gets only the end of the list.
-void SplitResultIntoBuffer(std::u16string_view text, WCHAR* buffer, DWORD length);
+// spaces and ended by a zero, then the empty text that ends the list, all within `length`
+// characters (so a single value takes at most length - 2). Pieces that are empty (";;" or a
+// trailing ";") are left out, because an empty text would end the list and hide the values
+// after it. A value that does not fit ends the list and is left out whole, with every value
+// after it, never cut: half a number dials or texts someone else. False when a value was left
+// out, so the caller can say that the buffer was too small.
+[[nodiscard]] bool SplitResultIntoBuffer(std::u16string_view text, WCHAR* buffer, DWORD length);
 
 // Appends the parts to the field's text: ";" between values, each value "label (value)" when
 // its item has a label, else the value alone.

@@ -321,7 +321,7 @@ void CPhonebookBrowse::OnOK() {
   if (IsSinglePick() && GetResultText().empty()) {
     AddSelectionToResult();
   }
-  SplitResultIntoBuffer(GetResultText(), m_info.pBuffer, m_info.cchBuffer);
+  m_bufferTooSmall = !SplitResultIntoBuffer(GetResultText(), m_info.pBuffer, m_info.cchBuffer);
   // The search that found the picks is worth remembering.
   WCHAR search[kSearchLength + 1] = {};
   (void)GetComboText(kSearchComboId, search, kSearchLength + 1, kHistoryCount);

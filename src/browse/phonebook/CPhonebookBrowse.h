@@ -65,6 +65,10 @@ public:
   // Waits until the current refresh task (if any) has finished; 0, or its result.
   DWORD WaitForRefresh();
 
+  // After OK: some picked values did not fit into the block's buffer, which holds only the
+  // whole values before them.
+  [[nodiscard]] bool BufferWasTooSmall() const { return m_bufferTooSmall; }
+
   CPhonebookList& GetList() { return m_list; }
   const CPhonebook& GetPhonebook() const { return m_Phonebook; }
   const CPhonebookParameters& GetParameters() const { return m_parameters; }
@@ -97,6 +101,7 @@ private:
   void StoreSearchHistory();
 
   SHELLPHONEBOOKBROWSEINFO& m_info;
+  bool m_bufferTooSmall = false;
   HWND m_window = 0;
   CPhonebook m_Phonebook;
   CPhonebookParameters m_parameters;

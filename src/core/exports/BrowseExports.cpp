@@ -11,7 +11,14 @@ namespace {
 
 DWORD RunPhonebookBrowseDialog(SHELLPHONEBOOKBROWSEINFO& info, HWND owner) {
   CPhonebookBrowse dialog(info, owner);
-  return MapDialogEnd(dialog.DoModal(), 0, ERROR_VOR_GENERIC);
+  const DWORD result = MapDialogEnd(dialog.DoModal(), 0, ERROR_VOR_GENERIC);
+  // A caller that took 0 for "all picked values are in the buffer" would use a list with
+  // values missing; it learns instead that the buffer was too small (the whole values that
+  // fit are there).
+  if (result == 0 && dialog.BufferWasTooSmall()) {
+    return ERROR_INSUFFICIENT_BUFFER;
+  }
+  return result;
 }
 
 }  // namespace

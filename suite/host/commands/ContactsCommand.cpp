@@ -7,6 +7,7 @@
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/Window.h"
 #include "platform/win/TextConv.h"
+#include "platform/win/WinError.h"
 #include "suite/host/CCommandLine.h"
 #include "suite/host/commands/HostCommands.h"
 
@@ -155,10 +156,15 @@ int RunContactsCommand(CHostContext& context, int argc, char** argv) {
     const DWORD result = context.module.PhonebookBrowseW(&info);
     SetDialogAutomationHook({});
     PrintResult(context, result);
-    if (result == 0) {
+    // Too small a buffer holds the whole values before the first that did not fit.
+    if (result == 0 || result == ERROR_INSUFFICIENT_BUFFER) {
       for (const std::string& text : ReadList(buffer)) {
         context.out << "picked: " << text << "\n";
       }
+    }
+    if (result == ERROR_INSUFFICIENT_BUFFER) {
+      context.err << "vorshell contacts: the picked values do not all fit into --length " << length
+                  << " characters; the ones that fit are shown, a larger --length takes them all\n";
     }
     return result;
   });

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -181,6 +182,39 @@ TEST(HostProcessTest, ADamagedImageIsReportedInWords) {
   EXPECT_EQ(dump.status, 1);
   EXPECT_EQ(dump.err, "vorshell image: \"" + image +
                           "\" cannot be used: the image is damaged (The file is damaged and cannot be read.)\n");
+}
+
+// The "picked:" lines of a run.
+std::vector<std::string> PickedLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while ((at = out.find("picked: ", at)) != std::string::npos) {
+    const std::size_t end = out.find('\n', at);
+    lines.push_back(out.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+// Picks that outgrow the buffer are reported, and what is shown is whole values only: a cut
+// number would be dialled or texted.
+TEST(HostProcessTest, PicksThatDoNotFitTheBufferAreReportedWithTheWholeValuesThatFit) {
+  const HostRun all = RunHost("contacts --take 500 --length 1048576");
+  ASSERT_EQ(all.status, 0) << all.out << all.err;
+  const std::vector<std::string> everything = PickedLines(all.out);
+  ASSERT_GT(everything.size(), 20u);
+  for (const char* length : {"100", "4096"}) {
+    SCOPED_TRACE(length);
+    const HostRun cut = RunHost(std::string("contacts --take 500 --length ") + length);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.out.rfind("122 (", 0), 0u) << cut.out;
+    const std::vector<std::string> shown = PickedLines(cut.out);
+    ASSERT_FALSE(shown.empty());
+    ASSERT_LT(shown.size(), everything.size());
+    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), everything.begin())) << "whole values, in order";
+    EXPECT_NE(cut.err.find(std::string("do not all fit into --length ") + length + " characters"), std::string::npos)
+        << cut.err;
+  }
 }
 
 // Every command's own usage, from the one text `help COMMAND`, `COMMAND --help` and the

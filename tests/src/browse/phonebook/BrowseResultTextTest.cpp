@@ -1,6 +1,7 @@
 // The result texts of the browse dialog: the caller's buffer in and out, and the field's text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,13 @@ std::vector<std::u16string> ReadList(const std::vector<WCHAR>& buffer) {
   }
 }
 
-std::vector<WCHAR> Split(std::u16string_view text, DWORD length) {
+std::vector<WCHAR> Split(std::u16string_view text, DWORD length, bool* allFit = nullptr) {
   // A guard after the buffer catches writes beyond its length.
   std::vector<WCHAR> buffer(length + 1, u'#');
-  SplitResultIntoBuffer(text, buffer.data(), length);
+  const bool fit = SplitResultIntoBuffer(text, buffer.data(), length);
+  if (allFit != nullptr) {
+    *allFit = fit;
+  }
   EXPECT_EQ(buffer[length], u'#') << "written past the buffer";
   buffer.resize(length);
   return buffer;
@@ -61,19 +65,41 @@ TEST(BrowseResultText, TheFieldSplitsIntoTextsWithoutLeadingSpaces) {
   }
 }
 
-TEST(BrowseResultText, AtMostTheBufferLengthLessTwoCharactersAreUsed) {
-  const std::u16string field(400, u'x');
-  const std::vector<WCHAR> buffer = Split(field, 260);
-  const std::vector<std::u16string> texts = ReadList(buffer);
-  ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0].size(), 258u);
-
-  // Many short values: every terminator still fits.
+// A value is never cut: half a number would dial or text someone else. What does not fit is
+// left out whole, with everything after it, and the caller is told.
+TEST(BrowseResultText, AValueThatDoesNotFitIsLeftOutWholeAndReported) {
   std::u16string many;
   for (int i = 0; i < 200; ++i) many += u"ab;";
-  EXPECT_EQ(ReadList(Split(many, 11)), (std::vector<std::u16string>{u"ab", u"ab", u"ab"}));
-  EXPECT_EQ(ReadList(Split(u"abc", 2)), std::vector<std::u16string>{});
-  EXPECT_EQ(Split(u"abc", 1), std::vector<WCHAR>{0});
+  struct Row {
+    std::u16string field;
+    DWORD length;
+    std::vector<std::u16string> texts;
+    bool allFit;
+  };
+  const std::vector<Row> rows = {
+      {std::u16string(258, u'x'), 260, {std::u16string(258, u'x')}, true},
+      {std::u16string(259, u'x'), 260, {}, false},
+      {std::u16string(400, u'x'), 260, {}, false},
+      // Many short values: every terminator still fits, and the ones after the cut are named.
+      {many, 11, {u"ab", u"ab", u"ab"}, false},
+      {u"ab;ab;ab", 11, {u"ab", u"ab", u"ab"}, true},
+      {u"Anna (111); Bert (222)", 14, {u"Anna (111)"}, false},
+      {u"Anna (111); Bert (222)", 24, {u"Anna (111)", u"Bert (222)"}, true},
+      // Separators and the spaces dropped from a value's start take no room.
+      {u"ab;  ;  ;", 4, {u"ab"}, true},
+      {u"abc", 2, {}, false},
+      {u"", 2, {}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.field.begin(), row.field.begin() + std::min<std::size_t>(row.field.size(), 24)) +
+                 " in " + std::to_string(row.length));
+    bool allFit = !row.allFit;
+    EXPECT_EQ(ReadList(Split(row.field, row.length, &allFit)), row.texts);
+    EXPECT_EQ(allFit, row.allFit);
+  }
+  bool allFit = true;
+  EXPECT_EQ(Split(u"abc", 1, &allFit), std::vector<WCHAR>{0});
+  EXPECT_FALSE(allFit);
 }
 
 TEST(BrowseResultText, TheBufferTextsJoinWithinTheBufferLength) {
