@@ -7,12 +7,12 @@ function(vor_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   include(GoogleTest)
-  # Settings (window positions, histories) and the event log go to a folder of the test's
-  # own, never to the user's: a test must neither change them nor depend on what an earlier
+  # Settings (window positions, histories), the event log and the default phones folder go to
+  # a folder of the test's own, never to the user's: a test must neither change them nor depend on what an earlier
   # run left there. Tests that need a fresh folder per case set their own.
   set(home "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home")
   set(env "VORSHELL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests;VORSHELL_BUILD_DIR=${PROJECT_BINARY_DIR}")
-  list(APPEND env "XDG_CONFIG_HOME=${home}/config" "XDG_STATE_HOME=${home}/state")
+  list(APPEND env "XDG_CONFIG_HOME=${home}/config" "XDG_STATE_HOME=${home}/state" "XDG_DATA_HOME=${home}/data")
   if(T_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()

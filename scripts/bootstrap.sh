@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian, as root or with sudo) and builds into build/.
-# Sourced by demo.sh and test.sh; BUILD_DIR may point elsewhere.
+# Sourced by demo.sh, test.sh and package.sh; BUILD_DIR may point elsewhere, and
+# VORSHELL_CONFIGURE_ARGS adds options to the configure step.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$top/build}
@@ -24,5 +25,6 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 fi
 
-cmake -S "$top" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# shellcheck disable=SC2086 # the options are words of their own
+cmake -S "$top" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${VORSHELL_CONFIGURE_ARGS:-}
 cmake --build "$BUILD_DIR" -j "$(nproc)"

@@ -55,13 +55,23 @@ std::string CShellModule::HostFolder() {
   return slash == std::string::npos ? std::string(".") : folder.substr(0, slash == 0 ? 1 : slash);
 }
 
+std::string CShellModule::DefaultModulePath() {
+  const std::string beside = HostFolder() + "/libvorShell.so";
+#ifdef VORSHELL_BIN_TO_PRIVATE_LIBDIR
+  if (::access(beside.c_str(), F_OK) != 0) {
+    return HostFolder() + "/" VORSHELL_BIN_TO_PRIVATE_LIBDIR "/libvorShell.so";
+  }
+#endif
+  return beside;
+}
+
 bool CShellModule::Load(const std::string& path, std::string* error) {
   if (m_library != nullptr) {
     return true;
   }
   // Always an absolute or explicit path: the module is never searched for on the library
   // path, so another libvorShell.so cannot stand in for ours.
-  const std::string file = path.empty() ? HostFolder() + "/libvorShell.so" : path;
+  const std::string file = path.empty() ? DefaultModulePath() : path;
   void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     if (error != nullptr) {

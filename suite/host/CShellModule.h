@@ -13,13 +13,16 @@ public:
   CShellModule& operator=(const CShellModule&) = delete;
   ~CShellModule();
 
-  // Loads the module from `path`, or from the host's own folder when `path` is empty, and
+  // Loads the module from `path`, or from DefaultModulePath() when `path` is empty, and
   // looks up every export. False with *error set when the module or an export is missing.
   [[nodiscard]] bool Load(const std::string& path, std::string* error);
   bool IsLoaded() const { return m_library != nullptr; }
 
   // The host's folder (where the executable lies), without a trailing '/'.
   static std::string HostFolder();
+  // Where the host's module is: beside the host in the build tree, else in the private
+  // library folder of the installed layout (reached from the host's folder).
+  static std::string DefaultModulePath();
 
   DWORD (*InitLibrary)() = nullptr;
   DWORD (*FreeLibrary)() = nullptr;

@@ -38,8 +38,9 @@ LPCWSTR basGetTempPath();
 // folder + '/' + name, newly allocated; null when out of memory (8) or when name is empty,
 // "." or ".." (123). The name is one path component: a '/' in it becomes '_'.
 WCHAR* basCreatePath(LPCWSTR folder, LPCWSTR name);
-// The program folder (where the host and its libraries are), owned by the library; the
-// folder of the running executable, without a trailing '/'.
+// The program folder (where the program's pictures and sample phones are), owned by the
+// library, without a trailing '/': share/vorshell of an installed program, else the folder of
+// the running executable (the build tree keeps everything in bin/).
 LPCWSTR basGetProgramPath();
 // The application's display name (replaces "%APPNAME%" in messages): the setting "AppName",
 // "vorShell" by default, read once. Argument: 0.

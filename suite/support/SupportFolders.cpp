@@ -90,6 +90,6 @@ WCHAR* basCreatePath(LPCWSTR folder, LPCWSTR name) {
 }
 
 LPCWSTR basGetProgramPath() {
-  static const std::u16string* path = new std::u16string(PathToWide(vor::support::ExecutableFolder()));
+  static const std::u16string* path = new std::u16string(PathToWide(vor::support::ProgramDataFolder()));
   return path->c_str();
 }

@@ -87,4 +87,20 @@ std::string ExecutableFolder() {
   }
 }
 
+std::string ProgramDataFolder() { return ProgramDataFolderOf(ExecutableFolder()); }
+
+std::string ProgramDataFolderOf(const std::string& executable) {
+  if (executable.empty()) return {};
+#ifdef VORSHELL_BIN_TO_DATADIR
+  // The installed layout is tried first; a build tree never has it beside its bin/.
+  const std::string installed = executable + "/" + VORSHELL_BIN_TO_DATADIR;
+  if (char* resolved = ::realpath(installed.c_str(), nullptr); resolved != nullptr) {
+    std::string folder(resolved);
+    std::free(resolved);
+    if (IsFolder(folder)) return folder;
+  }
+#endif
+  return executable;
+}
+
 }  // namespace vor::support

@@ -27,4 +27,11 @@ std::string PrepareTempFolder(const std::string& base);
 // The folder of the running executable (from /proc/self/exe); empty when unknown.
 std::string ExecutableFolder();
 
+// The program folder: where the program's data lives (the pictures, the sample phone images).
+// Installed, that is share/vorshell beside the executable's bin/; in the build tree, where
+// everything lies in bin/, the executable's own folder. Empty when the executable is unknown.
+std::string ProgramDataFolder();
+// The same for an executable in `executableFolder`.
+std::string ProgramDataFolderOf(const std::string& executableFolder);
+
 }  // namespace vor::support

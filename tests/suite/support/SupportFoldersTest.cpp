@@ -141,6 +141,20 @@ TEST(SupportFolders, CreatePathJoinsOneComponent) {
   }
 }
 
+TEST(SupportFolders, ProgramFolderIsShareVorshellOfAnInstalledProgram) {
+  char pattern[] = "/tmp/vorshell-prefix-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path prefix = fs::canonical(pattern);
+  fs::create_directories(prefix / "bin");
+  // A build tree: nothing beside bin/, so the program's data lies in bin/ itself.
+  EXPECT_EQ(vor::support::ProgramDataFolderOf((prefix / "bin").string()), (prefix / "bin").string());
+  // Installed: share/vorshell beside bin/, named without the "..".
+  fs::create_directories(prefix / "share" / "vorshell");
+  EXPECT_EQ(vor::support::ProgramDataFolderOf((prefix / "bin").string()), (prefix / "share" / "vorshell").string());
+  EXPECT_EQ(vor::support::ProgramDataFolderOf(""), "");
+  fs::remove_all(prefix);
+}
+
 TEST(SupportFolders, ProgramPathIsTheExecutablesFolder) {
   const std::string expected = fs::canonical("/proc/self/exe").parent_path().string();
   EXPECT_EQ(Narrow(basGetProgramPath()), expected);
