@@ -22,6 +22,9 @@
 #include "src/core/ModuleResources.h"
 #include "src/dialogs/CDialDlg.h"
 #include "src/dialogs/CResolveMap.h"
+#include "src/phonebook/CNumberPart.h"
+#include "src/phonebook/CPhonebookItem.h"
+#include "src/streams/COutputGrowableStream.h"
 #include "src/streams/CUSSDStream.h"
 #include "src/device/ComVorStream.h"
 #include "suite/host/image/ImageCommand.h"
@@ -118,6 +121,29 @@ protected:
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     ASSERT_EQ(RunImageCommand(static_cast<int>(argv.size()), argv.data()), 0) << command << " " << first;
+  }
+
+  // Adds an entry to the demo phone's phonebook that holds one number and nothing else: no
+  // label, no names.
+  void AddUnnamedNumber(const std::u16string& number) {
+    CPhonebookItem item(0);
+    ASSERT_NE(item.AddNumberPart(0x0103, number, kDefaultNumberType), nullptr);
+    COutputGrowableStream out;
+    ASSERT_EQ(item.CreateStream(out), 0u);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_folder / kDemoImage).c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    const char* sql =
+        "INSERT INTO streams (source, class, stream, data) SELECT id, ?1, "
+        "(SELECT coalesce(max(stream), -1) + 1 FROM streams WHERE source = sources.id AND class = ?1), ?2 "
+        "FROM sources WHERE key = 'phone'";
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_bind_int64(statement, 1, SRCCLASS_PHONEBOOKME);
+    sqlite3_bind_blob(statement, 2, out.GetData().data(), static_cast<int>(out.GetData().size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
   }
 
   std::vector<CallRow> Calls() {
@@ -416,6 +442,9 @@ TEST_F(DialDialog, TheNumbersOfEveryPhonebookAreResolved) {
 }
 
 TEST_F(DialDialog, MonitorModeShowsTheCallersNameFromThePhonebooks) {
+  // A number whose contact has no name at all: it is known, and shows with an empty name.
+  const std::u16string unnamed = u"+420999000111";
+  AddUnnamedNumber(unnamed);
   CResolveMap reference;
   ASSERT_EQ(reference.ResolveAll(3, 1), 0u);
   std::u16string number;
@@ -427,41 +456,57 @@ TEST_F(DialDialog, MonitorModeShowsTheCallersNameFromThePhonebooks) {
     }
   }
   ASSERT_FALSE(number.empty()) << "the sample phonebooks hold no named number";
-  RunImageTool("ring", ToUtf8(number).c_str());
+  std::u16string none = u"untouched";
+  ASSERT_TRUE(reference.Lookup(unnamed.c_str(), none, 0, false));
+  ASSERT_EQ(none, u"");
 
-  // The name can show once the call has been read and the map is ready, in either order.
-  std::atomic<bool> ringing{false};
-  std::atomic<bool> resolved{false};
-  std::atomic<int> step{0};  // 0 waiting, 1 read and rejected, 2 closed
-  std::u16string shown;
-  const auto readAndReject = [&] {
-    if (!ringing || !resolved || step != 0) return;
-    step = 1;
-    QMetaObject::invokeMethod(
-        qApp,
-        [&] {
-          shown = GetWindowTextString(GetDlgItem(g_dialog.load(), CDialDlg::kNumberComboId));
-          Click(IDCANCEL);  // rejects
-        },
-        Qt::QueuedConnection);
+  struct Row {
+    const char* what;
+    std::u16string number;
+    std::u16string shown;
   };
-  LogWatch log([&](const std::string& line) {
-    if (line.find("Phone number dialing is in progress") != std::string::npos) {
-      ringing = true;
-      readAndReject();
-    } else if (line.find("Phone numbers resolved with 0x00000000") != std::string::npos) {
-      resolved = true;
-      readAndReject();
-    } else if (line.find("Status: CallStateIdle") != std::string::npos && step == 1) {
-      step = 2;
-      Click(IDCANCEL);
-    }
-  });
-  SetDialogAutomationHook([&](HWND window, UINT) { g_dialog = window; });
-  SHELLDIALINFOW info = Block(SHELLDIAL_MONITOR, u"", u"");
-  EXPECT_EQ(shellDialW(&info), VOR_E_CANCELLED);
-  ASSERT_EQ(step.load(), 2);
-  EXPECT_EQ(ToUtf8(shown), ToUtf8(name + u" (" + number + u")"));
+  const Row rows[] = {
+      {"named", number, name + u" (" + number + u")"},
+      {"without a name", unnamed, u" (" + unnamed + u")"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    RunImageTool("ring", ToUtf8(row.number).c_str());
+
+    // The name can show once the call has been read and the map is ready, in either order.
+    std::atomic<bool> ringing{false};
+    std::atomic<bool> resolved{false};
+    std::atomic<int> step{0};  // 0 waiting, 1 read and rejected, 2 closed
+    std::u16string shown;
+    const auto readAndReject = [&] {
+      if (!ringing || !resolved || step != 0) return;
+      step = 1;
+      QMetaObject::invokeMethod(
+          qApp,
+          [&] {
+            shown = GetWindowTextString(GetDlgItem(g_dialog.load(), CDialDlg::kNumberComboId));
+            Click(IDCANCEL);  // rejects
+          },
+          Qt::QueuedConnection);
+    };
+    LogWatch log([&](const std::string& line) {
+      if (line.find("Phone number dialing is in progress") != std::string::npos) {
+        ringing = true;
+        readAndReject();
+      } else if (line.find("Phone numbers resolved with 0x00000000") != std::string::npos) {
+        resolved = true;
+        readAndReject();
+      } else if (line.find("Status: CallStateIdle") != std::string::npos && step == 1) {
+        step = 2;
+        Click(IDCANCEL);
+      }
+    });
+    SetDialogAutomationHook([&](HWND window, UINT) { g_dialog = window; });
+    SHELLDIALINFOW info = Block(SHELLDIAL_MONITOR, u"", u"");
+    EXPECT_EQ(shellDialW(&info), VOR_E_CANCELLED);
+    ASSERT_EQ(step.load(), 2);
+    EXPECT_EQ(ToUtf8(shown), ToUtf8(row.shown));
+  }
 }
 
 TEST_F(DialDialog, TheTimerShowsTheRunningCallAndEscapeLeavesItRunning) {

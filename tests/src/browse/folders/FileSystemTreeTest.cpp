@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -185,6 +186,58 @@ TEST_F(FileSystemTree, PhoneLevelsLoadOnDemandInTheirOrder) {
   ASSERT_TRUE(Open(alpha));
   EXPECT_TRUE(Children(alpha).empty());
   EXPECT_FALSE(m_tree.ItemHasChildren(alpha));
+}
+
+// The names of a phone's roots show as names for people by the phone's platform; only the
+// roots directly under the phone are renamed.
+TEST_F(FileSystemTree, RootNamesFollowThePhonesPlatform) {
+  struct Phone {
+    const char* label;
+    int platform;
+    std::vector<const char*> roots;
+    std::vector<std::u16string> shown;  // sorted
+    std::vector<std::u16string> shownInMemo;
+  };
+  const std::vector<Phone> phones = {
+      {"Platform Five", 5, {"%internalfs1%", "%INTERNALFS2%", "%EXTERNALROOT%", "Memo"},
+       {u"Files", u"Internal Files", u"Memo", u"Your files"}, {u"%INTERNALFS1%"}},
+      {"Platform One", 1, {"%INTERNALFS1%", "%internalfs2%", "%externalroot%", "Memo"},
+       {u"%INTERNALFS1%", u"%externalroot%", u"%internalfs2%", u"Memo"}, {u"%INTERNALFS1%"}},
+  };
+  const std::string tool = std::string(std::getenv("VORSHELL_BUILD_DIR")) + "/bin/vorimage";
+  for (std::size_t i = 0; i < phones.size(); ++i) {
+    const Phone& phone = phones[i];
+    const std::filesystem::path description = m_folder / "roots.txt";
+    {
+      std::ofstream out(description);
+      out << "source phone\n  uid 1 0x00005B0" << i << "\n  label \"" << phone.label << "\"\n  platform "
+          << phone.platform << "\n  status 0\n  capability 1792\n  class SRCCLASS_FSCONTROL\n  class SRCCLASS_FSROOT\n";
+      for (const char* root : phone.roots) {
+        out << "  folder \\" << root << "\n";
+      }
+      out << "  folder \\Memo\\%INTERNALFS1%\n";
+    }
+    const std::string command = "'" + tool + "' create '" + description.string() + "' '" +
+                                (m_folder / ("roots-" + std::to_string(i) + ".vorphone")).string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::filesystem::remove(description);
+  }
+
+  ASSERT_EQ(m_tree.Setup(FSTREE_MODE_PHONES), 0u);
+  for (const Phone& phone : phones) {
+    SCOPED_TRACE(phone.label);
+    const std::u16string label = FromUtf8(phone.label);
+    const HTREEITEM item = Child(m_tree.GetPhonesRoot(), label);
+    ASSERT_NE(item, 0u);
+    ASSERT_TRUE(Open(item));
+    std::vector<std::u16string> shown = Texts(item);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, phone.shown);
+    const HTREEITEM memo = Child(item, u"Memo");
+    ASSERT_NE(memo, 0u);
+    ASSERT_TRUE(Open(memo));
+    EXPECT_EQ(Texts(memo), phone.shownInMemo);
+  }
 }
 
 TEST_F(FileSystemTree, ItemsGiveLocalPathsAndPathsSelectTheirItems) {

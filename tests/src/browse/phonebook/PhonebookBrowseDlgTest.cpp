@@ -16,9 +16,11 @@
 #include "src/browse/phonebook/CPhonebookBrowse.h"
 #include "src/core/ModuleResources.h"
 #include "src/device/SourceKind.h"
+#include "src/phonebook/CPhonebookItem.h"
 #include "src/phonebook/CPhonebookVorData.h"
 #include "src/phonebook/PhonebookTypes.h"
 #include "src/phonebook/WildcardMatch.h"
+#include "src/streams/COutputGrowableStream.h"
 #include "suite/resources/Resources.h"
 #include "suite/vormina/VorIds.h"
 #include "tests/src/core/PrivateFolders.h"
@@ -138,6 +140,31 @@ protected:
                                 nullptr, nullptr, &error);
     EXPECT_EQ(rc, SQLITE_OK) << (error != nullptr ? error : "");
     sqlite3_free(error);
+    sqlite3_close(db);
+  }
+
+  // Adds entries to the demo phone's phonebook that hold a label and nothing else: each is
+  // listed as one row of the item itself (type PBN_TYPE_EMPTY).
+  void AddNamesWithoutParts(const std::vector<std::u16string>& labels) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_folder / "demo-phone.vorphone").c_str(), &db), SQLITE_OK);
+    const char* sql =
+        "INSERT INTO streams (source, class, stream, data) SELECT id, ?1, "
+        "(SELECT coalesce(max(stream), -1) + 1 FROM streams WHERE source = sources.id AND class = ?1), ?2 "
+        "FROM sources WHERE key = 'phone'";
+    for (const std::u16string& label : labels) {
+      CPhonebookItem item(0);
+      item.SetLabel(label);
+      COutputGrowableStream out;
+      ASSERT_EQ(item.CreateStream(out), 0u);
+      sqlite3_stmt* statement = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      sqlite3_bind_int64(statement, 1, SRCCLASS_PHONEBOOKME);
+      sqlite3_bind_blob(statement, 2, out.GetData().data(), static_cast<int>(out.GetData().size()),
+                        SQLITE_TRANSIENT);
+      EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db);
+      sqlite3_finalize(statement);
+    }
     sqlite3_close(db);
   }
 
@@ -356,6 +383,28 @@ TEST_F(PhonebookBrowseDialog, SelectAllAndInvertSelection) {
     // The A key without Ctrl does nothing.
     list.OnKeyDown('A', false);
     EXPECT_EQ(static_cast<int>(list.GetSelectedCount()), rows - 2);
+  });
+}
+
+// Ctrl+A selects the rows of parts and never the row of an item that holds no part, whatever
+// was selected before.
+TEST_F(PhonebookBrowseDialog, SelectAllLeavesTheRowsOfEmptyItemsUnselected) {
+  AddNamesWithoutParts({u"Only A Name", u"Another Name Alone"});
+  Run(SHELLPB_NUMBERS, 0, [&](CDrivenBrowse& dialog) {
+    CPhonebookList& list = dialog.GetList();
+    for (const bool selectedBefore : {false, true}) {
+      SCOPED_TRACE(selectedBefore ? "all selected before" : "none selected before");
+      list.SetItemState(-1, selectedBefore ? LVIS_SELECTED : 0, LVIS_SELECTED);
+      list.OnKeyDown('A', true);
+      int emptyRows = 0;
+      for (int row = 0; row < list.GetRowCount(); ++row) {
+        const bool empty = list.GetRowPart(row)->GetType() == PBN_TYPE_EMPTY;
+        emptyRows += empty ? 1 : 0;
+        EXPECT_EQ(list.GetItemState(row, LVIS_SELECTED) != 0, !empty) << "row " << row;
+      }
+      EXPECT_EQ(emptyRows, 2);
+      EXPECT_EQ(static_cast<int>(list.GetSelectedCount()), list.GetRowCount() - emptyRows);
+    }
   });
 }
 
