@@ -12,6 +12,7 @@
 
 #include "platform/win/WinTypes.h"
 #include "suite/host/CShellModule.h"
+#include "suite/host/PhonesAvailability.h"
 
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailed = 1;
@@ -71,6 +72,20 @@ int WithStartedModule(CHostContext& context, Call&& call) {
     context.err << "shellFreeLibrary: " << DescribeResult(stopped) << "\n";
   }
   return result == 0 ? kExitSuccess : kExitFailed;
+}
+
+// As WithStartedModule, for a command that needs a phone: when the device library offers
+// none, the command says why in one line (the phones folder is missing or empty) and gives
+// kExitFailed without calling the export, whose bare code would not tell.
+template <typename Call>
+int WithPhones(CHostContext& context, const CHostCommand& command, Call&& call) {
+  return WithStartedModule(context, [&]() -> DWORD {
+    if (const std::string why = WhyNoPhones(); !why.empty()) {
+      context.err << "vorshell " << command.name << ": " << why << "\n";
+      return 55;  // the source is not available
+    }
+    return call();
+  });
 }
 
 // The table of every subcommand, in the order the usage lists them.

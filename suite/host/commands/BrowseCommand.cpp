@@ -102,7 +102,7 @@ int RunBrowseCommand(CHostContext& context, int argc, char** argv) {
     return UsageError(context, command, error);
   }
 
-  return WithStartedModule(context, [&] {
+  const auto run = [&] {
     if (const auto devicePath = line.Value("device-path")) {
       const DWORD id = line.Has("source") ? sourceId : FirstSourceWithCapability(CAPABILITY_FILESYSTEM);
       if (id == 0) {
@@ -158,5 +158,8 @@ int RunBrowseCommand(CHostContext& context, int argc, char** argv) {
       PrintDevicePath(context, chosen);
     }
     return result;
-  });
+  };
+  // Only the phones' file systems, or a place on a phone, need a phone; the PC's folders do not.
+  const bool needsPhone = line.Has("device-path") || (flags & SHELLBFF_PCSHELL) == 0;
+  return needsPhone ? WithPhones(context, command, run) : WithStartedModule(context, run);
 }

@@ -142,7 +142,7 @@ int RunContactsCommand(CHostContext& context, int argc, char** argv) {
     return UsageError(context, command, "the --pick texts must be non-empty and fit into --length");
   }
 
-  return WithStartedModule(context, [&] {
+  return WithPhones(context, command, [&] {
     SHELLPHONEBOOKBROWSEINFO info{};
     info.cbSize = sizeof info;
     info.dwFlags = flags;

@@ -33,7 +33,7 @@ int RunDialCommand(CHostContext& context, int argc, char** argv) {
     return UsageError(context, command, error);
   }
 
-  return WithStartedModule(context, [&] {
+  return WithPhones(context, command, [&] {
     DWORD result = 0;
     std::string nameBack;
     std::string numberBack;

@@ -55,7 +55,7 @@ int RunInstallCommand(CHostContext& context, int argc, char** argv) {
     return UsageError(context, command, error);
   }
 
-  return WithStartedModule(context, [&] {
+  return WithPhones(context, command, [&] {
     const DWORD id = line.Has("source") ? sourceId : FirstSourceWithCapability(CAPABILITY_FILESYSTEM);
     if (id == 0) {
       context.err << "vorshell install: no phone with a file system; give --source\n";

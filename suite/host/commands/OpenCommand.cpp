@@ -60,7 +60,8 @@ int RunOpenCommand(CHostContext& context, int argc, char** argv) {
     return UsageError(context, command, error);
   }
 
-  return WithStartedModule(context, [&] {
+  // A PC file needs no phone.
+  const auto run = [&] {
     COpenedSource source;
     if (line.Has("source")) {
       if (const DWORD code = source.Open(sourceId); code != 0) {
@@ -88,5 +89,6 @@ int RunOpenCommand(CHostContext& context, int argc, char** argv) {
       WaitWhileEditing(context);
     }
     return result;
-  });
+  };
+  return line.Has("source") ? WithPhones(context, command, run) : WithStartedModule(context, run);
 }

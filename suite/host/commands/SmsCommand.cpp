@@ -173,7 +173,7 @@ int RunSmsCommand(CHostContext& context, int argc, char** argv) {
     }
   }
 
-  return WithStartedModule(context, [&] {
+  return WithPhones(context, command, [&] {
     // Without --source the text goes through the first phone that can send messages.
     const DWORD sourceId = line.Has("source") ? source : FirstSourceWithCapability(CAPABILITY_SMS);
     auto fill = [&](auto& info) {

@@ -270,7 +270,26 @@ int List(const std::vector<std::string>& args) {
   if (args.size() > 1) {
     return WrongArgumentCount("list");
   }
-  return ListImages(args.empty() ? PhonesFolder() : args[0], std::cout, std::cerr) ? kExitOk : kExitFailed;
+  const std::string folder = args.empty() ? PhonesFolder() : args[0];
+  const std::string which = args.empty() ? "the phones folder" : "the folder";
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    return Fail(which + " \"" + folder + "\" does not exist");
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return Fail(which + " \"" + folder + "\" is not a folder");
+  }
+  std::ostringstream listing;
+  if (!ListImages(folder, listing, std::cerr)) {
+    return kExitFailed;
+  }
+  if (listing.str().empty()) {
+    // Nothing on stdout is right for a script; a person is told why there is nothing.
+    std::cerr << g_program << ": " << which << " \"" << folder << "\" holds no phone image that can be used\n";
+    return kExitOk;
+  }
+  std::cout << listing.str();
+  return kExitOk;
 }
 
 int Dump(const std::vector<std::string>& args) {

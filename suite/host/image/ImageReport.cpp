@@ -149,7 +149,7 @@ DWORD ForEachRow(const CSqliteDb& db, const char* sql, std::int64_t source, RowF
 bool ListImages(const std::string& folder, std::ostream& out, std::ostream& errors) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) {
-    errors << "vorimage: the folder \"" << folder << "\" cannot be read\n";
+    errors << "the folder \"" << folder << "\" cannot be read\n";
     return false;
   }
   std::vector<std::string> names;

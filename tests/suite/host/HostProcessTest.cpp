@@ -184,6 +184,53 @@ TEST(HostProcessTest, ADamagedImageIsReportedInWords) {
                           "\" cannot be used: the image is damaged (The file is damaged and cannot be read.)\n");
 }
 
+// Without any phone the exports could only answer with a bare code (55, or an empty pick
+// with 0); every command that needs a phone says instead what is wrong with the phones folder.
+TEST(HostProcessTest, WithoutPhonesEveryCommandSaysWhatIsWrongWithThePhonesFolder) {
+  namespace fs = std::filesystem;
+  const fs::path empty = fs::path(PrivateFolder()) / "no-phones-empty";
+  fs::remove_all(empty);
+  fs::create_directories(empty);
+  const fs::path missing = fs::path(PrivateFolder()) / "no-phones-missing";
+  fs::remove_all(missing);
+  const fs::path unusable = fs::path(PrivateFolder()) / "no-phones-unusable";
+  fs::remove_all(unusable);
+  fs::create_directories(unusable);
+  std::ofstream(unusable / "broken.vorphone") << "not an image";
+  struct Folder {
+    fs::path path;
+    std::string reason;
+  };
+  const Folder folders[] = {
+      {empty, "holds no phone images"},
+      {missing, "does not exist"},
+      {unusable, "holds no phone image that can be used"},
+  };
+  const char* commands[] = {
+      "dial --number 1 --now",   "dial --monitor",           "sms --to 123 --text hi", "contacts --answer ok",
+      "browse --phones --accept", "browse --device-path '\\%FSROOT%' --accept", "install /tmp/app.jad",
+      "open --source 1 '\\x.txt'",
+  };
+  for (const Folder& folder : folders) {
+    const std::string environment = "VORSHELL_PHONES='" + folder.path.string() + "' ";
+    for (const char* words : commands) {
+      SCOPED_TRACE(folder.path.string() + ": " + words);
+      const HostRun run = RunHost(std::string(words) + " < /dev/null", environment);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "") << "no export was called";
+      EXPECT_EQ(run.err.rfind("vorshell " + std::string(words).substr(0, std::string(words).find(' ')) +
+                                  ": no phone is available: the phones folder \"" + folder.path.string() + "\" " +
+                                  folder.reason,
+                              0),
+                0u)
+          << run.err;
+    }
+    const HostRun list = RunHost("image list", environment);
+    EXPECT_EQ(list.out, "");
+    EXPECT_NE(list.err.find("the phones folder \"" + folder.path.string() + "\" "), std::string::npos) << list.err;
+  }
+}
+
 // The "picked:" lines of a run.
 std::vector<std::string> PickedLines(const std::string& out) {
   std::vector<std::string> lines;
