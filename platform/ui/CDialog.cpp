@@ -246,6 +246,7 @@ INT_PTR CDialog::DoModal() {
   }
 
   if (!m_ended && IsWindow(hwnd) && widget) {
+    ArrangeTabOrder();
     widget->setWindowModality(Qt::ApplicationModal);
     widget->show();
     QEventLoop loop;
@@ -261,6 +262,23 @@ INT_PTR CDialog::DoModal() {
   if (!*alive) return result;
   m_running = false;
   return result;
+}
+
+void CDialog::ArrangeTabOrder() {
+  // Tab goes in template order, which is the order the controls are laid out in. A control
+  // that the dialog's code made again at start-up (a richer list or combo box in place of the
+  // template's) would otherwise come last.
+  QWidget* previous = nullptr;
+  std::vector<HWND> placed;
+  for (const ControlTemplate& control : m_template->controls) {
+    const HWND item = GetDlgItem(static_cast<int>(control.id));
+    if (item == 0 || std::find(placed.begin(), placed.end(), item) != placed.end()) continue;
+    placed.push_back(item);
+    QWidget* next = vorWidgetFromHandle(item);
+    if (next == nullptr) continue;
+    if (previous != nullptr) QWidget::setTabOrder(previous, next);
+    previous = next;
+  }
 }
 
 void CDialog::EndDialog(int result) {

@@ -65,6 +65,8 @@ public:
   // FALSE when an exchange failed.
   BOOL UpdateData(BOOL saveAndValidate = TRUE);
   // Centres the window on its owner, or on the screen without one.
+  // Puts the controls' Tab order back into template order (DoModal does it before showing).
+  void ArrangeTabOrder();
   void CenterWindow();
   bool IsRunning() const { return m_running; }
 

@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QIcon>
+#include <QFocusEvent>
 #include <QLabel>
 
 #include "platform/ui/ControlImpls.h"
@@ -9,6 +10,25 @@
 #include "platform/ui/Icons.h"
 
 namespace {
+
+// A link label is one stop for Tab: the link itself takes the focus when Tab arrives, and the
+// next Tab leaves. A plain QLabel first takes the focus with no link shown as focused and
+// needs a second Tab to reach its link.
+class CLinkLabel final : public QLabel {
+public:
+  using QLabel::QLabel;
+
+protected:
+  void focusInEvent(QFocusEvent* event) override {
+    QLabel::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason) {
+      (void)QLabel::focusNextPrevChild(true);  // onto the link
+    } else if (event->reason() == Qt::BacktabFocusReason) {
+      (void)QLabel::focusNextPrevChild(false);
+    }
+  }
+  bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
 
 class CStaticImpl final : public CWindowImpl {
 public:
@@ -25,7 +45,7 @@ public:
         return;
       }
       case ControlKind::HyperLink: {
-        auto* label = new QLabel(parent);
+        auto* label = new CLinkLabel(parent);
         label->setTextFormat(Qt::RichText);
         label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
         label->setCursor(Qt::PointingHandCursor);

@@ -44,6 +44,25 @@ LRESULT Guarded(const char* className, const char* function, LRESULT fallback, B
   return fallback;
 }
 
+// A window placed before it was shown (MoveWindow) got the outer rectangle as its client one:
+// the frame is known only once the window is on the screen. As soon as it is, the window is
+// placed again so that the frame, not the client area, has the rectangle; otherwise every
+// stored and restored placement would grow by the frame.
+void ApplyPendingFrame(QObject* watched) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || !widget->isWindow() || !widget->isVisible()) return;
+  const QVariant pending = widget->property(kPendingFrameProperty);
+  if (!pending.isValid()) return;
+  const QRect frame = widget->frameGeometry();
+  const int frameWidth = frame.width() - widget->width();
+  const int frameHeight = frame.height() - widget->height();
+  if (frameWidth == 0 && frameHeight == 0) return;  // the window manager has not framed it yet
+  widget->setProperty(kPendingFrameProperty, QVariant());
+  const QRect wanted = pending.toRect();
+  widget->move(wanted.topLeft());
+  widget->resize(std::max(0, wanted.width() - frameWidth), std::max(0, wanted.height() - frameHeight));
+}
+
 // Turns the widget's own events into the window messages code written for windows expects:
 // WM_SIZE on every resize, WM_KEYDOWN/WM_KEYUP for keys (the widget still handles them).
 class CWindowEventFilter final : public QObject {
@@ -52,7 +71,12 @@ public:
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Move:
+        ApplyPendingFrame(watched);
+        return false;
       case QEvent::Resize: {
+        ApplyPendingFrame(watched);
         const QSize size = static_cast<QResizeEvent*>(event)->size();
         DeliverPostedMessage(HandleOfWidget(watched), WM_SIZE, SIZE_RESTORED,
                              MAKELPARAM(static_cast<WORD>(size.width()), static_cast<WORD>(size.height())));

@@ -23,6 +23,9 @@
 class CWnd;
 class QTimer;
 
+// The outer rectangle (QRect) a window not yet framed is to get once it is; see MoveWindow.
+inline constexpr const char* kPendingFrameProperty = "vorPendingFrame";
+
 class CWindowImpl : public std::enable_shared_from_this<CWindowImpl> {
 public:
   CWindowImpl();

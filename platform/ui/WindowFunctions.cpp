@@ -257,6 +257,10 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
       const int frameHeight = frame.height() - widget.height();
       widget.move(x, y);
       widget.resize(std::max(0, width - frameWidth), std::max(0, height - frameHeight));
+      // Before the window is framed its frame counts as nothing; it is placed again when the
+      // frame is known.
+      const bool framed = widget.isVisible() && (frameWidth != 0 || frameHeight != 0);
+      widget.setProperty(kPendingFrameProperty, framed ? QVariant() : QVariant(QRect(x, y, width, height)));
     } else {
       widget.setGeometry(impl.FitGeometry(QRect(x, y, width, height)));
     }

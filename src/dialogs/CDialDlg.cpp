@@ -637,6 +637,11 @@ void CDialDlg::OnTimer(UINT_PTR timerId) {
 
 void CDialDlg::RefreshDisplay() {
   const DWORD state = m_call.GetCallState();
+  if (state == CallStateDialing || state == CallStateConnecting || state == CallStateActive ||
+      state == CallStateIncoming) {
+    // The call belongs to the phone it runs on: hanging up must reach that phone.
+    EnableWindow(m_sourceList.GetSafeHwnd(), FALSE);
+  }
   switch (state) {
     case CallStateIdle: {
       TraceLog("Status: CallStateIdle");
@@ -658,6 +663,7 @@ void CDialDlg::RefreshDisplay() {
       SetItemString(IDCANCEL, IDS_CLOSE);
       EnableItem(IDOK, m_sourceList.GetCurSel() >= 0);
       EnableWindow(m_numberCombo.GetSafeHwnd(), TRUE);
+      EnableWindow(m_sourceList.GetSafeHwnd(), IsMonitor() ? FALSE : TRUE);
       SetNumberText(m_savedText);
       if (!IsMonitor()) {
         (void)CloseSourceForDialing();

@@ -3,6 +3,8 @@
 // dialog is driven by what it logs: each step waits for the line that says the dialog got
 // there, never for a time.
 #include <gtest/gtest.h>
+
+#include <QTimer>
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 
 #include "platform/ui/CApplicationScope.h"
 #include "platform/ui/CDialog.h"
+#include "tests/platform/ui/TabChain.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/TextConv.h"
 #include "src/core/ModuleResources.h"
@@ -226,6 +229,23 @@ TEST(DialNumber, TheLastNumberIsDialledWithoutItsSeparators) {
   }
 }
 
+// Tab walks the controls as they are laid out, top to bottom and left to right; the phone
+// list, made at start-up, is not left to the end.
+TEST_F(DialDialog, TabFollowsTheLayout) {
+  std::vector<int> chain;
+  SetDialogAutomationHook([&](HWND window, UINT) {
+    g_dialog = window;
+    QTimer::singleShot(0, [&, window] {
+      chain = TabChain(window, CDialDlg::kSourceListId);
+      Click(IDCANCEL);
+    });
+  });
+  SHELLDIALINFOW info = Block(0, u"", u"123");
+  EXPECT_EQ(shellDialW(&info), VOR_E_CANCELLED);
+  EXPECT_EQ(chain, (std::vector<int>{CDialDlg::kSourceListId, CDialDlg::kNumberComboId, CDialDlg::kPhonebookButtonId,
+                                     IDOK, IDCANCEL}));
+}
+
 TEST_F(DialDialog, BadBlocksAreRejected) {
   EXPECT_EQ(shellDialW(nullptr), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(shellDialA(nullptr), ERROR_INVALID_PARAMETER);
@@ -261,13 +281,16 @@ TEST_F(DialDialog, ADialledCallRunsToActiveAndHangsUpToIdle) {
   const std::vector<std::string> states = {"Status: CallStateDialing", "Status: CallStateConnecting",
                                            "Status: CallStateActive", "Status: CallStateIdle"};
   std::atomic<int> step{0};  // 0 waiting for active, 1 hung up, 2 closed
+  std::vector<bool> phoneChoice;  // whether the phone list could be used: in the call, after it
   LogWatch log([&](const std::string& line) {
     if (line.find("Status: CallStateActive") != std::string::npos && step == 0) {
       step = 1;
+      phoneChoice.push_back(IsWindowEnabled(GetDlgItem(g_dialog.load(), CDialDlg::kSourceListId)));
       Click(IDOK);  // the main button hangs up now
-    } else if (line.find("Status: CallStateIdle") != std::string::npos && step == 1) {
+    } else if (line.find("Closing handle to data source used for dialing") != std::string::npos && step == 1) {
+      // The last thing the idle display does.
       step = 2;
-      // The idle text is set after this line; the posted click is handled after it.
+      phoneChoice.push_back(IsWindowEnabled(GetDlgItem(g_dialog.load(), CDialDlg::kSourceListId)));
       Click(IDCANCEL);
     }
   });
@@ -291,6 +314,7 @@ TEST_F(DialDialog, ADialledCallRunsToActiveAndHangsUpToIdle) {
   const std::vector<CallRow> calls = Calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].number, "+420123456");  // the whole number, without its blank
+  EXPECT_EQ(phoneChoice, (std::vector<bool>{false, true}));
   EXPECT_EQ(calls[0].direction, "out");
   EXPECT_EQ(calls[0].state, 0);
   EXPECT_GE(calls[0].start, 0);

@@ -2,12 +2,14 @@
 // automation hooks as a scripted host would drive it.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <vector>
 
 #include "platform/ui/CDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "platform/win/TextConv.h"
+#include "suite/support/CSettingsManager.h"
 #include "src/browse/folders/CBrowsingDlg.h"
 #include "tests/src/browse/folders/BrowseFixture.h"
 #include "vorshell/vorShell.h"
@@ -87,6 +89,33 @@ TEST_F(BrowseForFolder, OkHandsBackTheFieldCutToTheBuffer) {
   EXPECT_EQ(shellBrowseForFolderW(&info), 0u);
   EXPECT_EQ(std::u16string(small.data()), u"/tmp/a-");
   EXPECT_EQ(small[8], u'#');
+}
+
+// The placement is stored as the window's outer rectangle and given back the same way: a
+// reopened dialog is where and as large as it was left, however often it is opened.
+TEST_F(BrowseForFolder, ReopeningKeepsTheSizeAndPlace) {
+  const RECT placed{120, 90, 780, 630};  // larger than the template, which is the least size
+  ASSERT_EQ(CSettingsManager::GetInstance().WriteRect(SK_FOLDER_BROWSE_RECT, placed), 0u);
+  for (int open = 1; open <= 20; ++open) {
+    SCOPED_TRACE(open);
+    std::vector<WCHAR> buffer = Buffer(u"", 260);
+    RECT shown{};
+    EXPECT_EQ(Browse(SHELLBFF_PHONES, buffer,
+                     [&](HWND dialog) {
+                       // Read once the dialog is on the screen, just before it closes.
+                       QTimer::singleShot(0, [dialog, &shown] {
+                         GetWindowRect(dialog, &shown);
+                         Press(dialog, IDCANCEL);
+                       });
+                     }),
+              VOR_E_CANCELLED);
+    EXPECT_EQ(std::vector<LONG>({shown.left, shown.top, shown.right, shown.bottom}),
+              std::vector<LONG>({placed.left, placed.top, placed.right, placed.bottom}));
+    RECT stored{};
+    ASSERT_EQ(CSettingsManager::GetInstance().ReadRect(SK_FOLDER_BROWSE_RECT, stored), 0u);
+    ASSERT_EQ(std::vector<LONG>({stored.left, stored.top, stored.right, stored.bottom}),
+              std::vector<LONG>({placed.left, placed.top, placed.right, placed.bottom}));
+  }
 }
 
 TEST_F(BrowseForFolder, SelectingInTheTreeComposesTheField) {

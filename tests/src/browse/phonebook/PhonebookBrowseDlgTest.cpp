@@ -13,6 +13,7 @@
 #include "platform/ui/CDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/TabChain.h"
 #include "src/browse/phonebook/CPhonebookBrowse.h"
 #include "src/core/ModuleResources.h"
 #include "src/device/SourceKind.h"
@@ -22,6 +23,7 @@
 #include "src/phonebook/WildcardMatch.h"
 #include "src/streams/COutputGrowableStream.h"
 #include "suite/resources/Resources.h"
+#include "suite/support/CSettingsManager.h"
 #include "suite/vormina/VorIds.h"
 #include "tests/src/core/PrivateFolders.h"
 #include "tests/src/device/LogCapture.h"
@@ -273,6 +275,34 @@ TEST_F(PhonebookBrowseDialog, ALoadAskedForDuringALoadFollowsItInsteadOfMixingWi
   EXPECT_EQ(boxes.load(), 2) << "both loads ran, one after the other";
   EXPECT_EQ(streams, plain) << "no entry is merged twice";
   EXPECT_GT(rows, 250);
+}
+
+TEST_F(PhonebookBrowseDialog, ReopeningKeepsTheSizeAndPlace) {
+  const RECT placed{80, 60, 740, 600};  // larger than the template, which is the least size
+  ASSERT_EQ(CSettingsManager::GetInstance().WriteRect(SK_PHONEBOOK_BROWSE_RECT, placed), 0u);
+  for (int open = 1; open <= 20; ++open) {
+    SCOPED_TRACE(open);
+    RECT shown{};
+    Run(SHELLPB_NUMBERS, 0, [&](CDrivenBrowse& dialog) { GetWindowRect(dialog.Window(), &shown); });
+    EXPECT_EQ(std::vector<LONG>({shown.left, shown.top, shown.right, shown.bottom}),
+              std::vector<LONG>({placed.left, placed.top, placed.right, placed.bottom}));
+    RECT stored{};
+    ASSERT_EQ(CSettingsManager::GetInstance().ReadRect(SK_PHONEBOOK_BROWSE_RECT, stored), 0u);
+    ASSERT_EQ(std::vector<LONG>({stored.left, stored.top, stored.right, stored.bottom}),
+              std::vector<LONG>({placed.left, placed.top, placed.right, placed.bottom}));
+  }
+}
+
+// Tab walks the controls as they are laid out, each once: the list made at start-up is not
+// left to the end, and the help link is one stop.
+TEST_F(PhonebookBrowseDialog, TabFollowsTheLayout) {
+  std::vector<int> chain;
+  Run(SHELLPB_NUMBERS, FindPhoneWithPhonebook(),
+      [&](CDrivenBrowse& dialog) { chain = TabChain(dialog.Window(), CPhonebookBrowse::kThisSourceRadioId); });
+  // Of the two phone choices Tab visits the checked one; OK and Add wait for a result.
+  EXPECT_EQ(chain, (std::vector<int>{CPhonebookBrowse::kThisSourceRadioId, CPhonebookBrowse::kSearchComboId,
+                                     CPhonebookBrowse::kListId, CPhonebookBrowse::kResultEditId,
+                                     CPhonebookBrowse::kHelpLinkId, IDCANCEL}));
 }
 
 TEST_F(PhonebookBrowseDialog, OneSourceOnlyWhenTheBlockNamesIt) {
