@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/ui/Icons.h"
@@ -25,11 +26,38 @@ constexpr const char* kFreeFunction = "CShellApp::Free";
 
 CShellApp::LibraryCalls CShellApp::DefaultLibraryCalls() { return LibraryCalls{&fsInitLibrary, &fsFreeLibrary}; }
 
+namespace {
+std::atomic<CShellApp*> g_instance{nullptr};
+std::mutex g_instanceMutex;
+}  // namespace
+
 CShellApp& CShellApp::Instance() {
-  // Never destroyed: worker threads and late callers may still reach it while the process
-  // ends, and its tear-down is Free, which the host calls.
-  static CShellApp* const instance = new CShellApp();
+  if (CShellApp* const existing = g_instance.load(std::memory_order_acquire)) {
+    return *existing;
+  }
+  std::lock_guard lock(g_instanceMutex);
+  CShellApp* instance = g_instance.load(std::memory_order_relaxed);
+  if (instance == nullptr) {
+    instance = new CShellApp();
+    g_instance.store(instance, std::memory_order_release);
+  }
   return *instance;
+}
+
+bool CShellApp::DestroyInstance() {
+  std::lock_guard lock(g_instanceMutex);
+  CShellApp* const instance = g_instance.load(std::memory_order_acquire);
+  if (instance == nullptr) {
+    return true;
+  }
+  // A module the host never stopped may still have its monitor running, or copies open; its
+  // object stays, so nothing that may still run is freed under it.
+  if (instance->GetReferenceCount() != 0 || instance->HasThread()) {
+    return false;
+  }
+  g_instance.store(nullptr, std::memory_order_release);
+  delete instance;
+  return true;
 }
 
 CShellApp::CShellApp() : CVOThread(u"vorShell.dll", u"CShellApp"), m_library(DefaultLibraryCalls()) {}

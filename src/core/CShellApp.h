@@ -8,9 +8,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/win/Sync.h"
@@ -41,6 +43,11 @@ public:
 
   // The one instance, made on first use (no work runs while the library loads).
   static CShellApp& Instance();
+  // Frees the instance when the module is unloaded (a host that loads and unloads the module
+  // again and again must not keep an object per load). Only a stopped object is freed: with
+  // starts not balanced by stops, or its monitor still running, it stays and false is returned.
+  // A later Instance() makes a new one.
+  static bool DestroyInstance();
 
   // Counts the call; the first one starts the device file-system library, takes the host's
   // resource module and reads the shared phonebook display data. A failed start is undone
@@ -106,4 +113,11 @@ private:
   mutable CCriticalSection m_mapLock;
   std::atomic<HANDLE> m_quitEvent{0};
   LibraryCalls m_library;
+  // Whether the monitor watches the temporary folder yet: a copy is handed to its
+  // application only once it does, so a save made at once is not missed.
+  enum class WatchState { kStarting, kWatching, kEnded };
+  std::mutex m_watchMutex;
+  std::condition_variable m_watchChanged;
+  WatchState m_watch = WatchState::kEnded;
+  void SetWatchState(WatchState state);
 };

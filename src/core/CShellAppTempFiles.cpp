@@ -1,5 +1,6 @@
 // The temporary-file map of CShellApp and the monitor thread that writes saved copies back to
 // their phones.
+#include <chrono>
 #include <mutex>
 
 #include "platform/win/ChangeNotification.h"
@@ -134,9 +135,14 @@ DWORD CShellApp::AddToMap(std::u16string& path, std::unique_ptr<CTempFileRecord>
       m_quitEvent.store(quit);
     }
     if (!HasThread()) {
+      SetWatchState(WatchState::kStarting);
       if (const DWORD code = Start(); code != 0) {
+        SetWatchState(WatchState::kEnded);
         return code;
       }
+      // Bounded: a monitor that cannot start logs why and ends; the copy still opens.
+      std::unique_lock watch(m_watchMutex);
+      m_watchChanged.wait_for(watch, std::chrono::seconds(10), [&] { return m_watch != WatchState::kStarting; });
     }
 
     // The extension is the file name's: a dot in a folder above (~/.cache/tmp/notes) is no
@@ -237,14 +243,24 @@ DWORD CShellApp::ReleaseRecord(const std::u16string& path, std::unique_ptr<CTemp
   return result;
 }
 
+void CShellApp::SetWatchState(WatchState state) {
+  {
+    std::lock_guard watch(m_watchMutex);
+    m_watch = state;
+  }
+  m_watchChanged.notify_all();
+}
+
 DWORD CShellApp::Run() {
   const HANDLE quit = m_quitEvent.load();
   const HANDLE change = FindFirstChangeNotificationW(basGetTempPath(), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE);
   if (change == INVALID_HANDLE_VALUE || change == 0) {
     const DWORD code = GetLastError();
     ErrorLog("Unable to find first change notification, error 0x%08X", code);
+    SetWatchState(WatchState::kEnded);
     return code;
   }
+  SetWatchState(WatchState::kWatching);
   const HANDLE handles[2] = {quit, change};
   DWORD result = 0;
   while (!ThreadStopRequested()) {
@@ -265,6 +281,7 @@ DWORD CShellApp::Run() {
     FindNextChangeNotification(change);
   }
   FindCloseChangeNotification(change);
+  SetWatchState(WatchState::kEnded);
   return result;
 }
 

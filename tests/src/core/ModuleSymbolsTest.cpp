@@ -40,6 +40,24 @@ TEST_F(ModuleSymbolsTest, TheShutdownQueryIsFoundUnderItsDecoratedName) {
   EXPECT_EQ(reinterpret_cast<int (*)()>(decorated)(), 1);
 }
 
+// A host may load and unload the module again and again; each load works like the first, and
+// the application object a load made goes with its unload (the leak checker of the sanitizer
+// build finds one object per load otherwise). Starting needs the host's display; the
+// shutdown query is enough to make the object.
+TEST_F(ModuleSymbolsTest, TheModuleCanBeLoadedAndUnloadedAgainAndAgain) {
+  dlclose(m_module);
+  m_module = nullptr;
+  for (int load = 0; load < 3; ++load) {
+    SCOPED_TRACE(load);
+    void* module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto query = reinterpret_cast<int (*)()>(dlsym(module, "_shellQueryShutdown@0"));
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query(), 1);
+    EXPECT_EQ(dlclose(module), 0);
+  }
+}
+
 TEST_F(ModuleSymbolsTest, EveryExportOfTheTableIsThere) {
   for (const char* name : {"shellInitLibrary", "shellFreeLibrary", "shellDialW", "shellDialA", "shellSendSMSW",
                            "shellSendSMSA", "shellExecuteW", "shellExecuteA", "shellInstallAppW", "shellInstallAppA",
