@@ -1,6 +1,8 @@
 // vorshell contacts: picks numbers, e-mail addresses or notes from the phonebooks.
 #include <QElapsedTimer>
 #include <QTimer>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/CDialog.h"
@@ -20,31 +22,48 @@ constexpr WORD kAddButtonId = 1027;
 constexpr int kPollMs = 50;
 constexpr qint64 kLoadWaitMs = 10000;
 
+// Polls in a row that must show the same number of rows before they are taken: phonebooks
+// of several sources arrive one after another, and each arrival refills the list.
+constexpr int kSettledPolls = 3;
+
+// How a scripted answer went: whether rows were there to take.
+struct STakeOutcome {
+  bool tookRows = false;
+};
+
 // Answers the browse dialog for a scripted run (and without a display, where nobody else
-// can): once its list shows rows (or after 10 s) the first `take` rows are added to the
-// result, then `button` ends the dialog.
-void AnswerBrowseDialog(int button, DWORD take) {
-  SetDialogAutomationHook([button, take](HWND dialog, UINT templateId) {
+// can): once its list shows rows that stay (or after 10 s) the first `take` rows are added
+// to the result, then `button` ends the dialog.
+void AnswerBrowseDialog(int button, DWORD take, std::shared_ptr<STakeOutcome> outcome) {
+  SetDialogAutomationHook([button, take, outcome](HWND dialog, UINT templateId) {
     if (templateId != kBrowseTemplateId) {
       return;
     }
     auto* timer = new QTimer;
     auto* waited = new QElapsedTimer;
+    auto settled = std::make_shared<std::pair<int, int>>(-1, 0);  // rows last seen, polls unchanged
     waited->start();
     QObject::connect(timer, &QObject::destroyed, [waited] { delete waited; });
-    QObject::connect(timer, &QTimer::timeout, [dialog, button, take, timer, waited] {
+    QObject::connect(timer, &QTimer::timeout, [dialog, button, take, timer, waited, settled, outcome] {
       if (!IsWindow(dialog)) {
         timer->deleteLater();
         return;
       }
       CListCtrl list(GetDlgItem(dialog, kListId));
       const int rows = list.GetItemCount();
-      if (take > 0 && rows == 0 && waited->elapsed() < kLoadWaitMs) {
+      if (rows == settled->first) {
+        ++settled->second;
+      } else {
+        *settled = {rows, 0};
+      }
+      const bool waiting = rows == 0 || settled->second < kSettledPolls;
+      if (take > 0 && waiting && waited->elapsed() < kLoadWaitMs) {
         return;
       }
       timer->stop();
       timer->deleteLater();
       if (take > 0 && rows > 0) {
+        outcome->tookRows = true;
         list.SetItemState(-1, 0, LVIS_SELECTED);
         for (int row = 0; row < rows && static_cast<DWORD>(row) < take; ++row) {
           list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
@@ -150,8 +169,9 @@ int RunContactsCommand(CHostContext& context, int argc, char** argv) {
     info.pBuffer = buffer.data();
     info.cchBuffer = length;
     info.dwSourceId = source;
+    const auto outcome = std::make_shared<STakeOutcome>();
     if (answer != 0) {
-      AnswerBrowseDialog(answer, take);
+      AnswerBrowseDialog(answer, take, outcome);
     }
     const DWORD result = context.module.PhonebookBrowseW(&info);
     SetDialogAutomationHook({});
@@ -165,6 +185,12 @@ int RunContactsCommand(CHostContext& context, int argc, char** argv) {
     if (result == ERROR_INSUFFICIENT_BUFFER) {
       context.err << "vorshell contacts: the picked values do not all fit into --length " << length
                   << " characters; the ones that fit are shown, a larger --length takes them all\n";
+    }
+    if (result == 0 && take > 0 && !outcome->tookRows) {
+      // The dialog ended with OK, but what was asked for was never there to take.
+      context.err << "vorshell contacts: the list showed no contacts within " << kLoadWaitMs / 1000
+                  << " s; nothing was taken\n";
+      return static_cast<DWORD>(ERROR_TIMEOUT);
     }
     return result;
   });

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "suite/support/EventLog.h"
 #include "suite/vormina/images/ImageSchema.h"
 #include "suite/vormina/ImageText.h"
 #include "suite/vormina/VorErrors.h"
@@ -45,6 +46,12 @@ DWORD CPhoneImage::Open(const std::string& path, std::unique_ptr<CPhoneImage>* i
   }
   if (const DWORD code = CheckImage(opened->m_db, message)) {
     return code;
+  }
+  if (!opened->m_readOnly) {
+    if (const DWORD code = EnsureImageIndexes(opened->m_db)) {
+      // The image still works, only slower with a long history of calls and rings.
+      basLogEvent(3, "Phone image \"%s\": its indexes cannot be added, error 0x%08X", path.c_str(), code);
+    }
   }
   if (const DWORD code = opened->PrepareStatements()) {
     *message = "the image cannot be read (" + opened->m_db.LastMessage() + ")";

@@ -98,6 +98,16 @@ CREATE TABLE events(
   claimed INTEGER);
 )SQL";
 
+// Look-ups the live phone makes on every poll and call: the waiting rings of a source, its
+// latest call, the next session number. Without them each is a scan of everything the image
+// has ever seen, and a queue of rings costs the square of its length. They change nothing an
+// older program reads, so images made before get them when first opened for writing.
+constexpr const char* kIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS events_waiting ON events(source, id) WHERE kind='ring' AND claimed IS NULL;
+CREATE INDEX IF NOT EXISTS calls_by_source ON calls(source, id);
+CREATE INDEX IF NOT EXISTS calls_by_session ON calls(session);
+)SQL";
+
 constexpr const char* kTables[] = {"settings", "sources",        "capabilities", "classes", "params", "streams",
                                    "files",    "sent_messages", "installed_apps", "calls", "ussd",   "events"};
 
@@ -127,6 +137,9 @@ DWORD CreateImageSchema(const CSqliteDb& db) {
     return code;
   }
   if (const DWORD code = db.Exec(kSchema)) {
+    return code;
+  }
+  if (const DWORD code = db.Exec(kIndexes)) {
     return code;
   }
   char pragmas[128];
@@ -188,4 +201,8 @@ DWORD CheckImage(const CSqliteDb& db, std::string* message) {
     }
   }
   return 0;
+}
+
+DWORD EnsureImageIndexes(const CSqliteDb& db) {
+  return db.Exec(kIndexes);
 }

@@ -29,3 +29,7 @@ inline constexpr std::int64_t kSourceWideClass = 0xFFFFFFFFll;
 // Connection settings every user of an image applies after opening it: busy time-out so the
 // host and the image tool can work on one image at once, foreign keys, full sync.
 [[nodiscard]] DWORD ConfigureImageConnection(const CSqliteDb& db);
+
+// Adds the indexes of the live phone's look-ups to an image made without them (a no-op when
+// they are there). Needs a writable connection.
+[[nodiscard]] DWORD EnsureImageIndexes(const CSqliteDb& db);

@@ -227,20 +227,22 @@ std::int64_t DeadlineOf(const SCallRow& row, const STimings& timings) {
   }
 }
 
-bool HasUnclaimedRings(const CSqliteDb& db, std::int64_t source) {
-  std::int64_t count = 0;
+// Whether a ring waits for this source. The statements on waiting rings name the image's
+// partial index (kind 'ring', not claimed), so each is a look-up however many rings and
+// calls the image has seen.
+bool HasWaitingRings(const CSqliteDb& db, std::int64_t source) {
   CSqliteStatement query;
-  if (db.Prepare("SELECT count(*) FROM events WHERE source=?1 AND kind='ring' AND claimed IS NULL", query) != 0) {
+  if (db.Prepare("SELECT 1 FROM events WHERE source=?1 AND kind='ring' AND claimed IS NULL LIMIT 1", query) != 0) {
     return false;
   }
   (void)query.BindInt(1, source);
   bool hasRow = false;
-  if (query.Step(&hasRow) != 0 || !hasRow) {
-    return false;
-  }
-  count = query.ColumnInt(0);
-  return count > 0;
+  return query.Step(&hasRow) == 0 && hasRow;
 }
+
+// Rings nobody took within the ring time-out are over: nobody hears them any more, so they
+// expire without a call. Marked, not deleted, so the tool's history of rings stays whole.
+constexpr std::int64_t kRingExpired = 0;
 
 // One source's due work inside the caller's transaction.
 DWORD AdvanceSource(CPhoneImage& image, std::int64_t source, const STimings& timings, std::int64_t nowMs,
@@ -282,6 +284,19 @@ DWORD AdvanceSource(CPhoneImage& image, std::int64_t source, const STimings& tim
     *changed = true;
   }
 
+  CSqliteStatement expire;
+  if (const DWORD code = db.Prepare(
+          "UPDATE events SET claimed=?3 WHERE source=?1 AND kind='ring' AND claimed IS NULL AND created_ms<=?2",
+          expire)) {
+    return code;
+  }
+  (void)expire.BindInt(1, source);
+  (void)expire.BindInt(2, nowMs - timings.ringMs);
+  (void)expire.BindInt(3, kRingExpired);
+  if (const DWORD code = expire.Run()) {
+    return code;
+  }
+
   CSqliteStatement rings;
   if (const DWORD code = db.Prepare(
           "SELECT id, number, created_ms FROM events WHERE source=?1 AND kind='ring' AND claimed IS NULL ORDER BY id",
@@ -302,11 +317,23 @@ DWORD AdvanceSource(CPhoneImage& image, std::int64_t source, const STimings& tim
     return code;
   }
   rings.Reset();
+  if (pending.empty()) {
+    return 0;
+  }
+  CSqliteStatement claim;
+  if (const DWORD code = db.Prepare("UPDATE events SET claimed=?2 WHERE id=?1 AND claimed IS NULL", claim)) {
+    return code;
+  }
+  SCallRow latest;
+  bool hasCall = false;
+  if (const DWORD code = LatestCall(db, source, &latest, &hasCall)) {
+    return code;
+  }
+  bool inCall = hasCall && IsCallRunning(latest.record.state);
+  // A burst of rings while the phone is in a call is one line per caller, with its count.
+  const CLogRepeatScope repeats;
   for (const SRing& ring : pending) {
-    CSqliteStatement claim;
-    if (const DWORD code = db.Prepare("UPDATE events SET claimed=?2 WHERE id=?1 AND claimed IS NULL", claim)) {
-      return code;
-    }
+    claim.Reset();
     (void)claim.BindInt(1, ring.id);
     (void)claim.BindInt(2, static_cast<std::int64_t>(::getpid()));
     if (const DWORD code = claim.Run()) {
@@ -316,27 +343,16 @@ DWORD AdvanceSource(CPhoneImage& image, std::int64_t source, const STimings& tim
       continue;  // another process took it
     }
     *changed = true;
-    SCallRow row;
-    bool found = false;
-    if (const DWORD code = LatestCall(db, source, &row, &found)) {
-      return code;
-    }
-    if (found && IsCallRunning(row.record.state)) {
+    if (inCall) {
       // No call waiting on this phone: the caller hears busy and the ring is gone.
       basLogEvent(3, "Ring from \"%s\" ignored: the phone is in a call", ring.number.c_str());
       continue;
     }
-    const std::u16string number = ImageTextToWide(ring.number);
-    if (nowMs - ring.createdMs >= timings.ringMs) {
-      const DWORD end = Seconds(ring.createdMs + timings.ringMs);
-      if (const DWORD code = InsertCall(db, source, "in", number, kCallStateIdle, &end, nowMs)) {
-        return code;
-      }
-      continue;
-    }
-    if (const DWORD code = InsertCall(db, source, "in", number, kCallStateIncoming, nullptr, ring.createdMs)) {
+    if (const DWORD code =
+            InsertCall(db, source, "in", ImageTextToWide(ring.number), kCallStateIncoming, nullptr, ring.createdMs)) {
       return code;
     }
+    inCall = true;
   }
   return 0;
 }
@@ -417,7 +433,7 @@ DWORD Advance(CPhoneImage& image, const std::vector<std::int64_t>& sources, std:
       return code;
     }
     const std::int64_t deadline = found ? DeadlineOf(row, timings) : 0;
-    if ((deadline != 0 && deadline <= nowMs) || HasUnclaimedRings(image.Db(), source)) {
+    if ((deadline != 0 && deadline <= nowMs) || HasWaitingRings(image.Db(), source)) {
       due = true;
       break;
     }

@@ -164,6 +164,24 @@ TEST(HostProcessTest, ANormalRunPrintsNothingButItsOwnOutput) {
   }
 }
 
+// A scripted pick that finds nothing to take says so and fails, instead of ending with 0 and
+// an empty result (here the one phone's phonebook is empty; the wait is the command's 10 s).
+TEST(HostProcessTest, APickWithNothingToTakeSaysSoAndFails) {
+  namespace fs = std::filesystem;
+  const fs::path phones = fs::path(PrivateFolder()) / "empty-book-phones";
+  fs::remove_all(phones);
+  fs::create_directories(phones);
+  const fs::path description = fs::path(PrivateFolder()) / "empty-book.txt";
+  std::ofstream(description) << "source phone\n  uid 1 0x00003A99\n  label \"Empty Phone\"\n  capability 256\n"
+                                "  class SRCCLASS_PHONEBOOKME\n";
+  const HostRun made = RunHost("image create '" + description.string() + "' '" + (phones / "empty.vorphone").string() + "'");
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  const HostRun run = RunHost("contacts --take 1", "VORSHELL_PHONES='" + phones.string() + "' ");
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(run.out.find("picked:"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("nothing was taken"), std::string::npos) << run.err;
+}
+
 TEST(HostProcessTest, ADamagedImageIsReportedInWords) {
   const std::filesystem::path phones = CopyOfSamplePhones("damaged-phones");
   const std::string image = (phones / "demo-phone.vorphone").string();

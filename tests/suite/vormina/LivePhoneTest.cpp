@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,10 +13,12 @@
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "suite/host/image/ImageReport.h"
+#include "suite/support/EventLog.h"
 #include "suite/vormina/images/CPhoneImage.h"
 #include "suite/vormina/DeviceRecords.h"
 #include "suite/vormina/VorminaApi.h"
@@ -227,6 +230,125 @@ TEST_F(LivePhoneTest, RingFromTheImageToolReachesThisProcessAndCanBeAnsweredOrRe
   ASSERT_EQ(ReadCall(m_handle, &call), 0u);
   EXPECT_EQ(call.number, u"999");
   EXPECT_EQ(call.start, kTimeNotSet);
+}
+
+// The event-log lines written while it lives.
+class CLogCapture {
+public:
+  CLogCapture() {
+    basSetLogSink([this](int, const std::string& line) {
+      std::lock_guard lock(m_mutex);
+      m_lines.push_back(line);
+    });
+  }
+  ~CLogCapture() { basSetLogSink({}); }
+  bool Contains(const std::string& text) {
+    std::lock_guard lock(m_mutex);
+    return std::find(m_lines.begin(), m_lines.end(), text) != m_lines.end();
+  }
+  std::string Dump() {
+    std::lock_guard lock(m_mutex);
+    std::string all;
+    for (std::size_t i = 0; i < m_lines.size() && i < 20; ++i) all += m_lines[i] + "\n";
+    return all;
+  }
+
+private:
+  std::mutex m_mutex;
+  std::vector<std::string> m_lines;
+};
+
+// Rings queued while no process watched the phone, the way the image tool leaves them: those
+// older than the ring time-out expire without a call, the first fresh one rings, and the
+// others meet a phone in a call. Every ring is dealt with once, in one pass.
+TEST_F(LivePhoneTest, QueuedRingsExpireRingOnceOrMeetABusyPhone) {
+  constexpr int kExpired = 3000;
+  constexpr int kFresh = 500;
+  CLogCapture log;
+  {
+    std::unique_ptr<CPhoneImage> other;  // another process's connection
+    std::string message;
+    ASSERT_EQ(CPhoneImage::Open(m_imagePath, &other, &message), 0u) << message;
+    const CSqliteDb& db = other->Db();
+    std::int64_t source = 0;
+    ASSERT_EQ(db.QueryInt("SELECT id FROM sources WHERE label='Test Phone'", &source), 0u);
+    CSqliteTransaction transaction(db);
+    ASSERT_EQ(transaction.Begin(), 0u);
+    CSqliteStatement insert;
+    ASSERT_EQ(db.Prepare("INSERT INTO events(source, kind, number, created_ms) VALUES(?1, 'ring', ?2, ?3)", insert), 0u);
+    const std::int64_t now = WallClockMs();
+    for (int i = 0; i < kExpired + kFresh; ++i) {
+      insert.Reset();
+      ASSERT_EQ(insert.BindInt(1, source), 0u);
+      ASSERT_EQ(insert.BindText(2, i < kExpired ? "old" + std::to_string(i) : (i == kExpired ? "first" : "later")), 0u);
+      // The test phone rings for 5 s.
+      ASSERT_EQ(insert.BindInt(3, i < kExpired ? now - 60000 : now), 0u);
+      ASSERT_EQ(insert.Run(), 0u);
+    }
+    ASSERT_EQ(transaction.Commit(), 0u);
+  }
+  ASSERT_TRUE(WaitForState(kCallStateIncoming));
+  SCallRecord call;
+  ASSERT_EQ(ReadCall(m_handle, &call), 0u);
+  EXPECT_EQ(call.number, u"first");
+
+  std::unique_ptr<CPhoneImage> look;
+  std::string message;
+  ASSERT_EQ(CPhoneImage::Open(m_imagePath, &look, &message), 0u) << message;
+  std::int64_t waiting = -1;
+  std::int64_t expired = -1;
+  std::int64_t calls = -1;
+  ASSERT_EQ(look->Db().QueryInt("SELECT count(*) FROM events WHERE claimed IS NULL", &waiting), 0u);
+  ASSERT_EQ(look->Db().QueryInt("SELECT count(*) FROM events WHERE claimed=0 AND number LIKE 'old%'", &expired), 0u);
+  ASSERT_EQ(look->Db().QueryInt("SELECT count(*) FROM calls", &calls), 0u);
+  EXPECT_EQ(waiting, 0) << "every ring was dealt with";
+  EXPECT_EQ(expired, kExpired);
+  EXPECT_EQ(calls, 1) << "only the ring that rang made a call";
+  EXPECT_TRUE(log.Contains("Ring from \"later\" ignored: the phone is in a call (" + std::to_string(kFresh - 1) +
+                           " times)"))
+      << log.Dump();
+  ASSERT_EQ(Command(kCallCommandReject, u""), 0u);
+  ASSERT_TRUE(WaitForState(kCallStateIdle));
+}
+
+// The look-ups of the live phone have indexes, also in an image made without them.
+TEST_F(LivePhoneTest, AnImageMadeWithoutTheLookUpIndexesGetsThemWhenOpened) {
+  const std::string path = m_phones.AddImage("old", kTestPhoneDescription);
+  const char* const kIndexes[] = {"events_waiting", "calls_by_source", "calls_by_session"};
+  auto count = [&](const CSqliteDb& db) {
+    std::int64_t found = -1;
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN "
+                          "('events_waiting', 'calls_by_source', 'calls_by_session')",
+                          &found),
+              0u);
+    return found;
+  };
+  std::string message;
+  {
+    std::unique_ptr<CPhoneImage> image;
+    ASSERT_EQ(CPhoneImage::Open(path, &image, &message), 0u) << message;
+    EXPECT_EQ(count(image->Db()), 3) << "a new image has them";
+    for (const char* index : kIndexes) {
+      ASSERT_EQ(image->Db().Exec((std::string("DROP INDEX ") + index).c_str()), 0u);
+    }
+    EXPECT_EQ(count(image->Db()), 0);
+  }
+  std::unique_ptr<CPhoneImage> reopened;
+  ASSERT_EQ(CPhoneImage::Open(path, &reopened, &message), 0u) << message;
+  EXPECT_EQ(count(reopened->Db()), 3);
+  // And the waiting-ring look-up is answered from its index, not by a scan of every event.
+  CSqliteStatement plan;
+  ASSERT_EQ(reopened->Db().Prepare("EXPLAIN QUERY PLAN SELECT 1 FROM events WHERE source=?1 AND kind='ring' AND "
+                                   "claimed IS NULL LIMIT 1",
+                                   plan),
+            0u);
+  std::string details;
+  ASSERT_EQ(plan.ForEachRow([&](const CSqliteStatement& row) -> DWORD {
+    details += row.ColumnText(3) + ";";
+    return 0;
+  }),
+            0u);
+  EXPECT_NE(details.find("events_waiting"), std::string::npos) << details;
 }
 
 TEST_F(LivePhoneTest, CallbackMayUnregisterAndCloseFromInside) {
