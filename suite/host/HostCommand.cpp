@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "platform/win/TextConv.h"
+#include "suite/host/CCommandLine.h"
+#include "suite/host/CDialogDeadline.h"
 #include "suite/vormina/VorIds.h"
 #include "suite/vormina/VorminaApi.h"
 
@@ -37,7 +39,7 @@ void PrintHostUsage(std::ostream& out) {
         << "      " << command.summary << "\n";
   }
   out << "\nExit status: 0 the call returned 0, 1 it returned another code or the module could not\n"
-         "run, 2 wrong use.\n";
+         "run, 2 wrong use, 3 a dialog nobody answered was closed at its time-out.\n";
 }
 
 int PrintCommandHelp(CHostContext& context, const CHostCommand& command) {
@@ -77,4 +79,19 @@ const CHostCommand* FindCommand(const std::string& name) {
     }
   }
   return nullptr;
+}
+
+bool DialogSeconds(const CHostContext& context, const CCommandLine& line, DWORD& seconds, std::string* error) {
+  return line.Number("timeout", context.headless ? kHeadlessDialogSeconds : 0, seconds, error);
+}
+
+int StatusAfterDeadline(CHostContext& context, const CHostCommand& command, const CDialogDeadline& deadline,
+                        int status) {
+  if (!deadline.Expired()) {
+    return status;
+  }
+  context.err << "vorshell " << command.name << ": nobody answered the dialog within " << deadline.Seconds()
+              << " s, so it was closed with Cancel (--timeout SECONDS sets the time"
+              << (context.headless ? "; without a display nobody can answer it" : "") << ")\n";
+  return kExitTimedOut;
 }

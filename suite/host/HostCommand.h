@@ -17,6 +17,13 @@
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// A dialog nobody answered was closed when its time ran out (--timeout).
+inline constexpr int kExitTimedOut = 3;
+// How long a dialog waits for an answer where nobody can give one (no display).
+inline constexpr DWORD kHeadlessDialogSeconds = 60;
+
+class CCommandLine;
+class CDialogDeadline;
 
 struct CHostContext {
   CShellModule& module;
@@ -24,6 +31,8 @@ struct CHostContext {
   std::ostream& err;
   // The host's main window, or 0 on the command line.
   HWND mainWindow = 0;
+  // No display: dialogs run offscreen, where nobody can answer them.
+  bool headless = false;
 };
 
 struct CHostCommand {
@@ -87,6 +96,15 @@ int WithPhones(CHostContext& context, const CHostCommand& command, Call&& call) 
     return call();
   });
 }
+
+// The seconds --timeout gives a dialog (0: no time-out); by default none on a display and
+// kHeadlessDialogSeconds without one. False with *error set for a value that is no number.
+[[nodiscard]] bool DialogSeconds(const CHostContext& context, const CCommandLine& line, DWORD& seconds,
+                                 std::string* error);
+// The exit status after a dialog command ran with a deadline: when the deadline closed the
+// dialog, says so in one line and gives kExitTimedOut; otherwise `status`.
+int StatusAfterDeadline(CHostContext& context, const CHostCommand& command, const CDialogDeadline& deadline,
+                        int status);
 
 // The table of every subcommand, in the order the usage lists them.
 std::span<const CHostCommand> HostCommands();

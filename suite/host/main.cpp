@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   const bool display = HasDisplay();
   CShellModule module;
   CHostContext context{module, std::cout, std::cerr};
+  context.headless = !display;
   if (argc < 2 && !display) {
     PrintHostUsage(std::cout);
     return kExitSuccess;

@@ -8,6 +8,7 @@
 #include "platform/win/TextConv.h"
 #include "platform/win/WinError.h"
 #include "suite/host/CCommandLine.h"
+#include "suite/host/CDialogDeadline.h"
 #include "suite/host/COpenedSource.h"
 #include "suite/host/DefaultSource.h"
 #include "suite/host/commands/CommandText.h"
@@ -55,7 +56,7 @@ int RunBrowseCommand(CHostContext& context, int argc, char** argv) {
   const CHostCommand& command = *FindCommand("browse");
   CCommandLine line;
   std::string error;
-  if (!line.Parse(argc, argv, {"path", "length", "source", "device-path"},
+  if (!line.Parse(argc, argv, {"path", "length", "source", "device-path", "timeout"},
                   {"pc", "phones", "files", "confirm-overwrite", "rename", "no-busy", "no-delete", "narrow", "accept"},
                   &error)) {
     return UsageError(context, command, error);
@@ -93,7 +94,8 @@ int RunBrowseCommand(CHostContext& context, int argc, char** argv) {
     return UsageError(context, command, "give --path or --device-path, not both");
   }
   DWORD sourceId = 0;
-  if (!line.Number("source", 0, sourceId, &error)) {
+  DWORD seconds = 0;
+  if (!line.Number("source", 0, sourceId, &error) || !DialogSeconds(context, line, seconds, &error)) {
     return UsageError(context, command, error);
   }
   std::string path = line.Value("path").value_or("");
@@ -102,6 +104,20 @@ int RunBrowseCommand(CHostContext& context, int argc, char** argv) {
     return UsageError(context, command, error);
   }
 
+  // Without a person at the screen: OK as soon as the dialog is up, with the starting path.
+  // OK is pressed before the dialog's loop starts, so an OK that ends the dialog ends it
+  // there. When OK is refused (the replace question answered no) the dialog would wait for a
+  // person that is not there, so Cancel follows; after an accepted OK it finds no window.
+  DialogAutomationHook accept;
+  if (line.Has("accept")) {
+    accept = [](HWND dialog, UINT templateId) {
+      if (templateId == kFolderBrowseTemplate) {
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      }
+    };
+  }
+  const CDialogDeadline deadline(seconds, std::move(accept));
   const auto run = [&] {
     if (const auto devicePath = line.Value("device-path")) {
       const DWORD id = line.Has("source") ? sourceId : FirstSourceWithCapability(CAPABILITY_FILESYSTEM);
@@ -122,18 +138,6 @@ int RunBrowseCommand(CHostContext& context, int argc, char** argv) {
         return ERROR_NO_UNICODE_TRANSLATION;
       }
     }
-    // Without a person at the screen: OK as soon as the dialog is up, with the starting path.
-    // OK is pressed before the dialog's loop starts, so an OK that ends the dialog ends it
-    // there. When OK is refused (the replace question answered no) the dialog would wait for a
-    // person that is not there, so Cancel follows; after an accepted OK it finds no window.
-    if (line.Has("accept")) {
-      SetDialogAutomationHook([](HWND dialog, UINT templateId) {
-        if (templateId == kFolderBrowseTemplate) {
-          SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-          PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        }
-      });
-    }
     DWORD result = 0;
     std::string chosen;
     if (line.Has("narrow")) {
@@ -149,9 +153,6 @@ int RunBrowseCommand(CHostContext& context, int argc, char** argv) {
       result = context.module.BrowseForFolderW(&info);
       chosen = FromBuffer(buffer.data(), buffer.size());
     }
-    if (line.Has("accept")) {
-      SetDialogAutomationHook({});
-    }
     PrintResult(context, result);
     if (result == 0) {
       context.out << "path: " << chosen << "\n";
@@ -161,5 +162,6 @@ int RunBrowseCommand(CHostContext& context, int argc, char** argv) {
   };
   // Only the phones' file systems, or a place on a phone, need a phone; the PC's folders do not.
   const bool needsPhone = line.Has("device-path") || (flags & SHELLBFF_PCSHELL) == 0;
-  return needsPhone ? WithPhones(context, command, run) : WithStartedModule(context, run);
+  const int status = needsPhone ? WithPhones(context, command, run) : WithStartedModule(context, run);
+  return StatusAfterDeadline(context, command, deadline, status);
 }

@@ -12,7 +12,7 @@ const CHostCommand kCommands[] = {
      "editing (the module asks the user only then).\n"},
     {"init-free", "", "starts and stops the module once", &RunInitFreeCommand, true,
      "Prints the results of shellInitLibrary and shellFreeLibrary.\n"},
-    {"dial", "[--number N] [--name TEXT] [--source ID] [--monitor] [--now] [--narrow]",
+    {"dial", "[--number N] [--name TEXT] [--source ID] [--monitor] [--now] [--narrow] [--timeout SECONDS]",
      "the dial dialog: dial a number or follow the phone's call", &RunDialCommand, true,
      "  --number N      the number to dial; one ending in # is sent as a USSD request\n"
      "  --name TEXT     the name shown with the number\n"
@@ -20,7 +20,11 @@ const CHostCommand kCommands[] = {
      "  --monitor       follow the call the phone reports instead of dialling\n"
      "  --now           start dialling as soon as the dialog opens\n"
      "  --narrow        use the narrow export (texts in the locale's character set)\n"
-     "Prints the result and the name and number the dialog gives back.\n"},
+     "  --timeout SECONDS\n"
+     "                  close the dialog with Cancel when it is still open after this time\n"
+     "                  (default: none on a display, 60 without one; 0: none); a call goes on\n"
+     "Prints the result and the name and number the dialog gives back; after a USSD request\n"
+     "the network's answer as answer: TEXT. Exit status 3 when the time-out closed the dialog.\n"},
     {"sms",
      "--to NUMBER [--to NUMBER ...] --text TEXT [--source ID] [--repeat N] [--concatenate] [--flash] "
      "[--service-centre N] [--first-octet N] [--validity HEX] [--centered] [--narrow]",
@@ -53,7 +57,7 @@ const CHostCommand kCommands[] = {
      "  --values V1,V2,V3,V4  four numbers passed through to the file-system library\n"
      "  --narrow              use the narrow export\n"},
     {"contacts", "[--source ID] [--single] [--emails] [--notes] [--numbers] [--pick TEXT ...] [--length N] "
-     "[--take N] [--answer ok|cancel]",
+     "[--take N] [--answer ok|cancel] [--timeout SECONDS]",
      "picks numbers, e-mail addresses or notes from the phonebooks", &RunContactsCommand, true,
      "  --source ID        show this source's phonebook first (default: every phone and SIM)\n"
      "  --single           pick one value\n"
@@ -63,10 +67,13 @@ const CHostCommand kCommands[] = {
      "  --length N         the result buffer in characters (default 4096)\n"
      "  --take N           add the first N rows and press OK (for runs without a person)\n"
      "  --answer ok|cancel end the dialog with that button (after --take)\n"
-     "Prints one picked: line per value.\n"},
+     "  --timeout SECONDS  close the dialog with Cancel when it is still open after this time\n"
+     "                     (default: none on a display, 60 without one; 0: none)\n"
+     "Prints one picked: line per value. Values that do not all fit into --length give 122 and\n"
+     "the ones that fit. Exit status 3 when the time-out closed the dialog.\n"},
     {"browse",
      "[--path PATH | --device-path PATH [--source ID]] [--pc] [--phones] [--files] [--confirm-overwrite] "
-     "[--rename] [--no-busy] [--no-delete] [--length N] [--narrow] [--accept]",
+     "[--rename] [--no-busy] [--no-delete] [--length N] [--narrow] [--accept] [--timeout SECONDS]",
      "picks a folder or file on the PC or a phone", &RunBrowseCommand, true,
      "  --path PATH          the initial path (a PC path or a phone file's local path)\n"
      "  --device-path PATH   start at a place on a phone (\\%FSROOT%\\readme.txt)\n"
@@ -80,7 +87,10 @@ const CHostCommand kCommands[] = {
      "  --length N           the result buffer in characters (default 260)\n"
      "  --narrow             use the narrow export\n"
      "  --accept             press OK as soon as the dialog is up (for runs without a person)\n"
-     "Prints the chosen path:, and for a place on a phone its device path: and source.\n"},
+     "  --timeout SECONDS    close the dialog with Cancel when it is still open after this time\n"
+     "                       (default: none on a display, 60 without one; 0: none)\n"
+     "Prints the chosen path:, and for a place on a phone its device path: and source. Exit\n"
+     "status 3 when the time-out closed the dialog.\n"},
     {"image", "COMMAND ...", "the phone-image tool (vorshell help image)", &RunImageToolCommand, false, nullptr},
 };
 

@@ -11,6 +11,7 @@
 #include "platform/win/TextConv.h"
 #include "platform/win/WinError.h"
 #include "suite/host/CCommandLine.h"
+#include "suite/host/CDialogDeadline.h"
 #include "suite/host/commands/HostCommands.h"
 
 namespace {
@@ -34,8 +35,8 @@ struct STakeOutcome {
 // Answers the browse dialog for a scripted run (and without a display, where nobody else
 // can): once its list shows rows that stay (or after 10 s) the first `take` rows are added
 // to the result, then `button` ends the dialog.
-void AnswerBrowseDialog(int button, DWORD take, std::shared_ptr<STakeOutcome> outcome) {
-  SetDialogAutomationHook([button, take, outcome](HWND dialog, UINT templateId) {
+DialogAutomationHook AnswerBrowseDialog(int button, DWORD take, std::shared_ptr<STakeOutcome> outcome) {
+  return [button, take, outcome](HWND dialog, UINT templateId) {
     if (templateId != kBrowseTemplateId) {
       return;
     }
@@ -73,7 +74,7 @@ void AnswerBrowseDialog(int button, DWORD take, std::shared_ptr<STakeOutcome> ou
       PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(button), BN_CLICKED), 0);
     });
     timer->start(kPollMs);
-  });
+  };
 }
 
 // Texts each ended by a 0, the list ended by an empty text.
@@ -112,7 +113,7 @@ int RunContactsCommand(CHostContext& context, int argc, char** argv) {
   const CHostCommand& command = *FindCommand("contacts");
   CCommandLine line;
   std::string error;
-  if (!line.Parse(argc, argv, {"source", "pick", "length", "answer", "take"}, {"single", "emails", "notes", "numbers"},
+  if (!line.Parse(argc, argv, {"source", "pick", "length", "answer", "take", "timeout"}, {"single", "emails", "notes", "numbers"},
                   &error)) {
     return UsageError(context, command, error);
   }
@@ -125,7 +126,8 @@ int RunContactsCommand(CHostContext& context, int argc, char** argv) {
     return UsageError(context, command, error);
   }
   DWORD take = 0;
-  if (!line.Number("take", 0, take, &error)) {
+  DWORD seconds = 0;
+  if (!line.Number("take", 0, take, &error) || !DialogSeconds(context, line, seconds, &error)) {
     return UsageError(context, command, error);
   }
   int answer = 0;
@@ -161,7 +163,10 @@ int RunContactsCommand(CHostContext& context, int argc, char** argv) {
     return UsageError(context, command, "the --pick texts must be non-empty and fit into --length");
   }
 
-  return WithPhones(context, command, [&] {
+  const auto outcome = std::make_shared<STakeOutcome>();
+  const CDialogDeadline deadline(seconds,
+                                 answer != 0 ? AnswerBrowseDialog(answer, take, outcome) : DialogAutomationHook());
+  const int status = WithPhones(context, command, [&] {
     SHELLPHONEBOOKBROWSEINFO info{};
     info.cbSize = sizeof info;
     info.dwFlags = flags;
@@ -169,12 +174,7 @@ int RunContactsCommand(CHostContext& context, int argc, char** argv) {
     info.pBuffer = buffer.data();
     info.cchBuffer = length;
     info.dwSourceId = source;
-    const auto outcome = std::make_shared<STakeOutcome>();
-    if (answer != 0) {
-      AnswerBrowseDialog(answer, take, outcome);
-    }
     const DWORD result = context.module.PhonebookBrowseW(&info);
-    SetDialogAutomationHook({});
     PrintResult(context, result);
     // Too small a buffer holds the whole values before the first that did not fit.
     if (result == 0 || result == ERROR_INSUFFICIENT_BUFFER) {
@@ -194,4 +194,5 @@ int RunContactsCommand(CHostContext& context, int argc, char** argv) {
     }
     return result;
   });
+  return StatusAfterDeadline(context, command, deadline, status);
 }

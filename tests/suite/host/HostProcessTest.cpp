@@ -249,6 +249,54 @@ TEST(HostProcessTest, WithoutPhonesEveryCommandSaysWhatIsWrongWithThePhonesFolde
   }
 }
 
+// Without a display nobody can answer a dialog that waits for a person; it is closed when its
+// time runs out, and the command says so with its own status. Every run is bounded here too,
+// so a dialog that still waited would fail the test instead of hanging it.
+TEST(HostProcessTest, ADialogNobodyAnswersIsClosedAtItsTimeOut) {
+  const std::filesystem::path phones = CopyOfSamplePhones("time-out-phones");
+  const std::string environment = "timeout 30 env VORSHELL_PHONES='" + phones.string() + "' ";
+  for (const char* words : {"dial --number 123 --now --timeout 1", "dial --monitor --timeout 1", "contacts --timeout 1",
+                            "browse --phones --timeout 1", "browse --pc --timeout=1"}) {
+    SCOPED_TRACE(words);
+    const HostRun run = RunHost(words, environment);
+    EXPECT_EQ(run.status, 3) << run.out << run.err;
+    EXPECT_EQ(run.out.rfind("11006 (", 0), 0u) << run.out;
+    EXPECT_NE(run.err.find("nobody answered the dialog within 1 s, so it was closed with Cancel"), std::string::npos)
+        << run.err;
+  }
+  // A dialog that is answered in time keeps its own result.
+  const HostRun answered = RunHost("contacts --take 1 --timeout 20", environment);
+  EXPECT_EQ(answered.status, 0) << answered.err;
+  EXPECT_EQ(answered.err, "");
+  const HostRun wrong = RunHost("dial --timeout soon", environment);
+  EXPECT_EQ(wrong.status, 2);
+}
+
+// The network's answer to a USSD request is what the user asked for.
+TEST(HostProcessTest, TheAnswerToAUssdRequestIsPrinted) {
+  const std::filesystem::path phones = CopyOfSamplePhones("ussd-phones");
+  const std::string environment = "timeout 30 env VORSHELL_PHONES='" + phones.string() + "' ";
+  struct Case {
+    std::string words;
+    std::string answer;
+  };
+  // The answers the demo phone's description gives, and the phone's reply to any other request.
+  const Case cases[] = {
+      {"dial --number '*101#' --now", "answer: Your balance is 12.50 EUR, valid until 31.12.\n"},
+      {"dial --number '*100#' --now --source 2", "answer: Your number is +420 777 123 456.\n"},
+      {"dial --narrow --number '*100#' --now", "answer: Your number is +420 777 123 456.\n"},
+      {"dial --number '*42#' --now", "answer: Unknown request\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    const HostRun run = RunHost(c.words, environment);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("0 (", 0), 0u) << run.out;
+    ASSERT_GE(run.out.size(), c.answer.size()) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - c.answer.size()), c.answer) << run.out;
+  }
+}
+
 // The "picked:" lines of a run.
 std::vector<std::string> PickedLines(const std::string& out) {
   std::vector<std::string> lines;
