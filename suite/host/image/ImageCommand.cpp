@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/TextConv.h"
 #include "suite/host/image/ImageBuilder.h"
 #include "suite/host/image/ImageDescription.h"
 #include "suite/host/image/ImageReport.h"
@@ -93,6 +94,28 @@ int UsageError(const char* name, const std::string& message) {
 
 int WrongArgumentCount(const char* name) { return UsageError(name, "wrong number of arguments"); }
 
+// A number or a device path goes into the image as UTF-16; bytes that are not UTF-8 would
+// arrive changed, so the text is refused. Paths of PC files are left as the system has them.
+bool IsUtf8Text(const char* name, const char* what, const std::string& text) {
+  std::u16string ignored;
+  if (FromUtf8Strict(text, ignored)) {
+    return true;
+  }
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown.push_back(c);
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      shown += escape;
+    }
+  }
+  std::cerr << g_program << " " << name << ": " << what << " \"" << shown << "\" is not UTF-8 text\n";
+  return false;
+}
+
 int Fail(const std::string& message) {
   std::cerr << g_program << ": " << message << "\n";
   return kExitFailed;
@@ -173,6 +196,9 @@ int Ring(const std::vector<std::string>& args) {
   if (args.size() < 2 || args.size() > 3) {
     return WrongArgumentCount("ring");
   }
+  if (!IsUtf8Text("ring", "NUMBER", args[1])) {
+    return kExitUsage;
+  }
   std::unique_ptr<CPhoneImage> image;
   if (const int status = OpenImage(args[0], &image)) {
     return status;
@@ -229,6 +255,9 @@ int Set(const std::vector<std::string>& args) {
 int PutOrGet(const std::vector<std::string>& args, bool put) {
   if (args.size() < 3 || args.size() > 4) {
     return WrongArgumentCount(put ? "put" : "get");
+  }
+  if (!IsUtf8Text(put ? "put" : "get", "DEVICEPATH", args[1])) {
+    return kExitUsage;
   }
   std::unique_ptr<CPhoneImage> image;
   if (const int status = OpenImage(args[0], &image)) {

@@ -130,6 +130,8 @@ TEST(HostProcessTest, MalformedValuesAreRefusedInOneLine) {
       {sms + "--first-octet 0x19 --validity 0102030405060708",
        "--first-octet 0x19 asks for an absolute validity period of 7 bytes, --validity has 8"},
       {sms + "--first-octet 1 --validity A7", "--first-octet 0x01 names no validity-period format"},
+      {"image ring demo-phone " + notUtf8, "NUMBER \"Jan \\xC3(\" is not UTF-8 text"},
+      {"image put demo-phone " + notUtf8 + " /etc/hostname", "DEVICEPATH \"Jan \\xC3(\" is not UTF-8 text"},
       {"image set demo-phone call.dial 250", "unknown setting \"call.dial\""},
       {"image set demo-phone call.dial_ms 2.5", "call.dial_ms takes whole milliseconds (like 1500), not \"2.5\""},
       {"image set demo-phone call.dial_ms -1", "call.dial_ms takes whole milliseconds"},
