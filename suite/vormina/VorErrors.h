@@ -18,3 +18,5 @@ inline constexpr DWORD VOR_E_NO_SUCH_STREAM = 1168;     // ERROR_NOT_FOUND: beyo
 inline constexpr DWORD VOR_E_BUSY = 170;                // ERROR_BUSY: the phone is in a call already
 inline constexpr DWORD VOR_E_NOT_AN_IMAGE = 11060;      // the file is not a phone image
 inline constexpr DWORD VOR_E_IMAGE_VERSION = 11061;     // a phone image of another schema version
+// The phone's installer refused an application (ERROR_INSTALL_FAILURE); the log says why.
+inline constexpr DWORD VOR_E_INSTALL_REFUSED = 1603;
