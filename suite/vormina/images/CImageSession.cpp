@@ -43,6 +43,16 @@ DWORD CImageSession::GetParameter(CSourceHandle& /*handle*/, DWORD /*capability*
       return code;
     }
   }
+  if (parameterId == SRCPARAM_DISABLEDOPS && image.IsReadOnly()) {
+    // A class of an image this process cannot write is read-only whatever the image says.
+    if (!found) {
+      value.assign(4, 0);
+      found = true;
+    }
+    if (!value.empty()) {
+      value[0] |= 0x1;
+    }
+  }
   return found ? 0 : VOR_E_UNSUPPORTED_PARAM;
 }
 
@@ -184,6 +194,9 @@ DWORD CImageSession::CommitStream(CSourceHandle& /*handle*/, DWORD capability, D
   CPhoneImage& image = *source->Image();
   if (telephony::IsLiveClass(classId)) {
     if (const DWORD code = telephony::Commit(image, source->RowId(), classId, stream, data)) {
+      if (code == VOR_E_NO_SUCH_SOURCE) {
+        source->SetAvailable(false);
+      }
       return code;
     }
     if (classId == SRCCLASS_USSD) {
@@ -202,6 +215,9 @@ DWORD CImageSession::CommitStream(CSourceHandle& /*handle*/, DWORD capability, D
     return ERROR_ACCESS_DENIED;
   }
   if (const DWORD code = image.WriteStream(source->RowId(), classId, stream, data.data(), data.size())) {
+    if (code == VOR_E_NO_SUCH_SOURCE) {
+      source->SetAvailable(false);  // its file is gone: nothing more can be stored there
+    }
     return code;
   }
   CNotifier::Instance().Post(source->SourceId(), capability, classId, VOR_EVENT_DATA_CHANGED);

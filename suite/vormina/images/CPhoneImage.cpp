@@ -1,5 +1,6 @@
 #include "suite/vormina/images/CPhoneImage.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,13 +18,75 @@ std::int64_t WallClockMs() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+namespace {
+
+// A file URI for SQLite: every byte but the unreserved ones and '/' percent-encoded, so a
+// path with '?', '#' or '%' names the file it names.
+std::string FileUri(const std::string& path, const char* query) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char c : path) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '/' || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[u >> 4];
+      uri += kHex[u & 0xF];
+    }
+  }
+  return uri + "?" + query;
+}
+
+// Whether this process can change the file: the file itself, and the folder, where the
+// database keeps its log and shared-memory files beside it.
+bool CanWrite(const std::string& path) {
+  if (::access(path.c_str(), W_OK) != 0) {
+    return false;
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  return ::access(folder.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
 CPhoneImage::~CPhoneImage() {
-  // Statements before the connection.
+  // Statements before the connection, the connection before the file's own descriptor (a
+  // descriptor of the file closed while the connection holds its locks would drop them).
   m_readStream = CSqliteStatement();
   m_readSlice = CSqliteStatement();
   m_streamCount = CSqliteStatement();
   m_dataVersionQuery = CSqliteStatement();
   m_db.Close();
+  if (m_fileFd >= 0) {
+    ::close(m_fileFd);
+  }
+}
+
+DWORD CPhoneImage::OpenFileIdentity() {
+  m_fileFd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (m_fileFd < 0) {
+    return ERROR_FILE_NOT_FOUND;
+  }
+  m_db.SetWriteCheck([this] { return CheckFile(); });
+  return 0;
+}
+
+DWORD CPhoneImage::CheckFile() const {
+  if (m_readOnly) {
+    return ERROR_ACCESS_DENIED;
+  }
+  struct stat own {};
+  if (m_fileFd < 0 || ::fstat(m_fileFd, &own) != 0 || own.st_nlink == 0) {
+    return VOR_E_NO_SUCH_SOURCE;
+  }
+  struct stat named {};
+  if (::stat(m_path.c_str(), &named) == 0 && (named.st_dev != own.st_dev || named.st_ino != own.st_ino)) {
+    return VOR_E_NO_SUCH_SOURCE;
+  }
+  return 0;
 }
 
 DWORD CPhoneImage::Open(const std::string& path, std::unique_ptr<CPhoneImage>* image, std::string* message) {
@@ -34,17 +97,36 @@ DWORD CPhoneImage::Open(const std::string& path, std::unique_ptr<CPhoneImage>* i
   }
   std::unique_ptr<CPhoneImage> opened(new CPhoneImage());
   opened->m_path = path;
-  opened->m_readOnly = ::access(path.c_str(), W_OK) != 0;
-  const int flags = opened->m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-  if (const DWORD code = opened->m_db.Open(path, flags)) {
+  opened->m_readOnly = !CanWrite(path);
+  if (const DWORD code = opened->OpenFileIdentity()) {
     *message = "the file cannot be opened";
     return code;
   }
-  if (const DWORD code = ConfigureImageConnection(opened->m_db)) {
-    *message = code == VOR_E_NOT_AN_IMAGE ? "the file is not a phone image" : "the file cannot be read as a phone image";
-    return code;
+  // Read-only, the log of the image can be neither made nor folded in; read-only is tried
+  // first with the log as it is, then as a file nobody changes (a read-only mount, a stored
+  // backup of another user), where SQLite needs no log files at all.
+  const char* const readOnlyModes[] = {"mode=ro", "mode=ro&immutable=1"};
+  DWORD code = 0;
+  for (std::size_t attempt = 0; attempt < (opened->m_readOnly ? 2u : 1u); ++attempt) {
+    code = opened->m_readOnly
+               ? opened->m_db.Open(FileUri(path, readOnlyModes[attempt]), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)
+               : opened->m_db.Open(path, SQLITE_OPEN_READWRITE);
+    if (code != 0) {
+      *message = "the file cannot be opened";
+      continue;
+    }
+    code = ConfigureImageConnection(opened->m_db);
+    if (code != 0) {
+      *message =
+          code == VOR_E_NOT_AN_IMAGE ? "the file is not a phone image" : "the file cannot be read as a phone image";
+      continue;
+    }
+    code = CheckImage(opened->m_db, message);
+    if (code == 0 || code == VOR_E_NOT_AN_IMAGE || code == VOR_E_IMAGE_VERSION) {
+      break;
+    }
   }
-  if (const DWORD code = CheckImage(opened->m_db, message)) {
+  if (code != 0) {
     return code;
   }
   if (!opened->m_readOnly) {
@@ -69,6 +151,9 @@ DWORD CPhoneImage::Create(const std::string& path, std::unique_ptr<CPhoneImage>*
   std::unique_ptr<CPhoneImage> created(new CPhoneImage());
   created->m_path = path;
   if (const DWORD code = created->m_db.Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
+    return code;
+  }
+  if (const DWORD code = created->OpenFileIdentity()) {
     return code;
   }
   if (const DWORD code = CreateImageSchema(created->m_db)) {
@@ -206,6 +291,9 @@ DWORD CPhoneImage::SetParam(std::int64_t source, std::int64_t classId, DWORD par
 DWORD CPhoneImage::UpsertBlob(const char* sql, std::int64_t source, std::int64_t classId, DWORD key,
                               const void* data, std::size_t size) {
   std::lock_guard guard(m_lock);
+  if (const DWORD code = CheckFile()) {
+    return code;
+  }
   CSqliteStatement statement;
   if (const DWORD code = m_db.Prepare(sql, statement)) {
     return code;
@@ -314,6 +402,9 @@ DWORD CPhoneImage::GetSetting(const std::string& name, std::string* value, bool*
 
 DWORD CPhoneImage::SetSetting(const std::string& name, const std::string& value) {
   std::lock_guard guard(m_lock);
+  if (const DWORD code = CheckFile()) {
+    return code;
+  }
   CSqliteStatement statement;
   if (const DWORD code = m_db.Prepare(
           "INSERT INTO settings(name, value) VALUES(?1, ?2) ON CONFLICT(name) DO UPDATE SET value=excluded.value",

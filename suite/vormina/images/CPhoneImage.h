@@ -42,13 +42,21 @@ public:
   CPhoneImage& operator=(const CPhoneImage&) = delete;
 
   // Opens an existing image and checks it (CheckImage). On failure *message says why in a
-  // sentence for the user. Read-only files are opened read-only.
+  // sentence for the user. An image this process cannot write (a read-only file or folder, a
+  // read-only mount, another user's file) is opened read-only: everything reads, every write
+  // is refused with ERROR_ACCESS_DENIED and the file stays as it is.
   [[nodiscard]] static DWORD Open(const std::string& path, std::unique_ptr<CPhoneImage>* image,
                                   std::string* message);
   // Creates a new, empty image; fails with ERROR_FILE_EXISTS when the path exists.
   [[nodiscard]] static DWORD Create(const std::string& path, std::unique_ptr<CPhoneImage>* image);
 
   const std::string& Path() const { return m_path; }
+  bool IsReadOnly() const { return m_readOnly; }
+  // Whether a write can reach the image's file: 0; ERROR_ACCESS_DENIED for a read-only image;
+  // VOR_E_NO_SUCH_SOURCE (55) once the file was deleted (the data would go into a file nobody
+  // can open again) or another file took its place at the path. A file moved with its folder
+  // is still the image's file. Every write transaction on Db() runs it first.
+  [[nodiscard]] DWORD CheckFile() const;
   // The connection, for callers that hold Lock() (the image tool, the telephony and file
   // system parts of the library).
   const CSqliteDb& Db() const { return m_db; }
@@ -108,6 +116,10 @@ private:
   std::atomic<std::uint64_t> m_generation{1};
   std::int64_t m_dataVersion = -1;
   bool m_readOnly = false;
+  // The image's file, opened by this object to see whether it is still linked and still the
+  // one at the path. Closed after the connection.
+  int m_fileFd = -1;
+  [[nodiscard]] DWORD OpenFileIdentity();
   // The statements of the hot paths, prepared once.
   CSqliteStatement m_readStream;
   CSqliteStatement m_readSlice;

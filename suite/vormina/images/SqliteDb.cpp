@@ -142,6 +142,7 @@ CSqliteDb& CSqliteDb::operator=(CSqliteDb&& other) noexcept {
     Close();
     m_db = other.m_db;
     other.m_db = nullptr;
+    m_writeCheck = std::move(other.m_writeCheck);
   }
   return *this;
 }
@@ -220,6 +221,9 @@ CSqliteTransaction::~CSqliteTransaction() {
 }
 
 DWORD CSqliteTransaction::Begin() {
+  if (const DWORD code = m_db.CheckWrite()) {
+    return code;
+  }
   if (const DWORD code = m_db.Exec("BEGIN IMMEDIATE")) {
     return code;
   }

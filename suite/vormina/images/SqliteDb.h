@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,7 +83,9 @@ public:
   ~CSqliteDb();
   CSqliteDb(const CSqliteDb&) = delete;
   CSqliteDb& operator=(const CSqliteDb&) = delete;
-  CSqliteDb(CSqliteDb&& other) noexcept : m_db(other.m_db) { other.m_db = nullptr; }
+  CSqliteDb(CSqliteDb&& other) noexcept : m_db(other.m_db), m_writeCheck(std::move(other.m_writeCheck)) {
+    other.m_db = nullptr;
+  }
   CSqliteDb& operator=(CSqliteDb&& other) noexcept;
 
   // flags: SQLITE_OPEN_* (READWRITE, CREATE, READONLY). The connection is opened without
@@ -102,8 +105,16 @@ public:
   // SQLite's message for the last failure of this connection (empty when none).
   std::string LastMessage() const;
 
+  // A check run before every write transaction (and by owners before single-statement
+  // writes): 0 lets the write go on, any other code is the write's result. The owner of a
+  // file uses it to refuse writes that could not reach the file any more.
+  using WriteCheck = std::function<DWORD()>;
+  void SetWriteCheck(WriteCheck check) { m_writeCheck = std::move(check); }
+  [[nodiscard]] DWORD CheckWrite() const { return m_writeCheck ? m_writeCheck() : 0; }
+
 private:
   sqlite3* m_db = nullptr;
+  WriteCheck m_writeCheck;
 };
 
 // BEGIN IMMEDIATE ... COMMIT; rolled back when destroyed without Commit. IMMEDIATE takes the

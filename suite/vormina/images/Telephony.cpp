@@ -422,6 +422,9 @@ DWORD Commit(CPhoneImage& image, std::int64_t source, DWORD classId, DWORD strea
 DWORD Advance(CPhoneImage& image, const std::vector<std::int64_t>& sources, std::int64_t nowMs, bool* changed) {
   std::lock_guard guard(image.Lock());
   *changed = false;
+  if (image.CheckFile() != 0) {
+    return 0;  // a phone that cannot be written to stands still (read-only, or its file gone)
+  }
   const STimings timings = ReadTimings(image);
   // Look first without the write lock: most polls find nothing to do, and taking the write
   // lock every time would keep the image tool waiting.
@@ -480,6 +483,9 @@ std::int64_t NextDeadlineMs(CPhoneImage& image, const std::vector<std::int64_t>&
 
 DWORD InjectRing(CPhoneImage& image, std::int64_t source, const std::string& number) {
   std::lock_guard guard(image.Lock());
+  if (const DWORD code = image.CheckFile()) {
+    return code;
+  }
   CSqliteStatement statement;
   if (const DWORD code = image.Db().Prepare(
           "INSERT INTO events(source, kind, number, created_ms) VALUES(?1, 'ring', ?2, ?3)", statement)) {

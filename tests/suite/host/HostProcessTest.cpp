@@ -184,6 +184,62 @@ TEST(HostProcessTest, APickWithNothingToTakeSaysSoAndFails) {
   EXPECT_NE(run.err.find("nothing was taken"), std::string::npos) << run.err;
 }
 
+// Phone images on a read-only mount (the test mounts a copy read-only in a mount namespace of
+// its own): everything reads, every write is refused with 5, and the files stay as they were,
+// with no log files made beside them.
+TEST(HostProcessTest, ReadOnlyImagesReadAndRefuseEveryWrite) {
+  namespace fs = std::filesystem;
+  if (std::system("unshare -r -m true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no private mount namespace here (unshare -r -m), so no read-only mount to test on";
+  }
+  const fs::path phones = CopyOfSamplePhones("read-only-phones");
+  // The image files alone, as a user copies them: no log of an earlier run beside them.
+  for (const auto& entry : fs::directory_iterator(phones)) {
+    if (entry.path().extension() != ".vorphone") {
+      fs::remove(entry.path());
+    }
+  }
+  const fs::path script = fs::path(PrivateFolder()) / "read-only-run";
+  std::ofstream(script) << "#!/bin/sh\n"
+                           "# read-only-run FOLDER COMMAND...: COMMAND with FOLDER mounted read-only\n"
+                           "folder=$1; shift\n"
+                           "exec unshare -r -m sh -c 'mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" \"$0\" "
+                           "&& exec env \"$@\"' \"$folder\" \"$@\"\n";
+  fs::permissions(script, fs::perms::owner_all);
+  std::vector<std::pair<fs::path, std::string>> before;
+  for (const auto& entry : fs::directory_iterator(phones)) {
+    before.emplace_back(entry.path(), ReadFile(entry.path().string()));
+  }
+  const std::string environment =
+      "'" + script.string() + "' '" + phones.string() + "' VORSHELL_PHONES='" + phones.string() + "' ";
+  struct Case {
+    const char* words;
+    int status;
+    const char* output;  // a text the output holds
+  } cases[] = {
+      {"image list", 0, "Demo Phone"},
+      {"image dump demo-phone", 0, "Demo SIM"},
+      {"contacts --take 1", 0, "picked: "},
+      {"sms --to 123 --text hi", 1, "5 (Access is denied.)"},
+      {"image ring demo-phone 123", 1, "Access is denied"},
+      {"image set demo-phone call.dial_ms 100", 1, "Access is denied"},
+  };
+  for (const Case& c : cases) {
+    const HostRun run = RunHost(c.words, environment);
+    EXPECT_EQ(run.status, c.status) << c.words << ": " << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(c.output), std::string::npos) << c.words << ": " << run.out << run.err;
+  }
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(phones)) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, before.size()) << "no log or lock files beside the images";
+  for (const auto& [path, content] : before) {
+    EXPECT_TRUE(ReadFile(path.string()) == content) << path << " changed";
+  }
+}
+
 TEST(HostProcessTest, ADamagedImageIsReportedInWords) {
   const std::filesystem::path phones = CopyOfSamplePhones("damaged-phones");
   const std::string image = (phones / "demo-phone.vorphone").string();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -108,6 +109,91 @@ TEST_F(StorageFaultTest, FilesThatAreNotUsableImagesAreRefusedWithAReason) {
 // The child writes generation after generation of stream 0 (each one 64 KiB of a single
 // letter) until it is killed; whatever moment the kill hits, the image opens, passes the
 // integrity check and holds one whole generation - the original or a committed one.
+// A process holds an image while its file goes away underneath: a commit is refused with 55
+// instead of going into a file nobody can open again, the source is no longer offered, and
+// the pending content stays with the caller. A file moved with its folder is still the
+// image, and a commit reaches it.
+TEST_F(StorageFaultTest, ACommitToAnImageWhoseFileIsGoneIsRefused) {
+  enum class Fault { kDeleted, kFolderDeleted, kReplaced, kFolderRenamed };
+  struct SCase {
+    const char* what;
+    Fault fault;
+    DWORD expected;
+  } cases[] = {
+      {"the file deleted", Fault::kDeleted, VOR_E_NO_SUCH_SOURCE},
+      {"the phones folder deleted", Fault::kFolderDeleted, VOR_E_NO_SUCH_SOURCE},
+      {"another image in its place", Fault::kReplaced, VOR_E_NO_SUCH_SOURCE},
+      {"the phones folder renamed", Fault::kFolderRenamed, 0},
+  };
+  int round = 0;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTestPhones phones;
+    const std::string name = "held" + std::to_string(round++);
+    const std::string path = phones.AddImage(name, std::string(kSmallPhone));
+    const DWORD id = phones.SourceIdByLabel(u"Small Phone");
+    ASSERT_NE(id, 0u);
+    HSOURCE handle = 0;
+    ASSERT_EQ(vorOpenSource(&handle, id), 0u);
+    ASSERT_EQ(vorSelectClass(handle, CAPABILITY_PHONEBOOK, SRCCLASS_PHONEBOOKME), 0u);
+    const std::string content = "edited on the phone";
+    DWORD size = static_cast<DWORD>(content.size());
+    ASSERT_EQ(vorWriteStream(handle, CAPABILITY_PHONEBOOK, 0, 0, content.data(), &size), 0u);
+
+    const std::string folder = phones.Folder();
+    const std::string moved = folder + "-moved";
+    switch (c.fault) {
+      case Fault::kDeleted:
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        break;
+      case Fault::kFolderDeleted:
+        std::filesystem::remove_all(folder);
+        break;
+      case Fault::kReplaced: {
+        // Made beside it and renamed over it, as a backup tool puts a file back.
+        const std::string replacement = phones.AddImage("replacement", std::string(kSmallPhone));
+        ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
+        break;
+      }
+      case Fault::kFolderRenamed:
+        ASSERT_EQ(std::rename(folder.c_str(), moved.c_str()), 0);
+        break;
+    }
+    EXPECT_EQ(vorWriteStream(handle, CAPABILITY_PHONEBOOK, 0, 0, nullptr, nullptr), c.expected);
+    if (c.expected != 0) {
+      // The content is still the caller's: it can be thrown away (or committed elsewhere).
+      DWORD none = 0;
+      EXPECT_EQ(vorWriteStream(handle, CAPABILITY_PHONEBOOK, 0, VOR_STREAM_ABORT_OFFSET, nullptr, &none), 0u);
+      HSOURCE again = 0;
+      EXPECT_EQ(vorOpenSource(&again, id), VOR_E_NO_SUCH_SOURCE) << "the source is not offered any more";
+      if (again != 0) {
+        vorCloseSource(again);
+      }
+    } else {
+      std::unique_ptr<CPhoneImage> image;
+      std::string message;
+      ASSERT_EQ(CPhoneImage::Open(moved + "/" + name + ".vorphone", &image, &message), 0u) << message;
+      std::vector<BYTE> stored;
+      bool found = false;
+      ASSERT_EQ(image->ReadStream(1, SRCCLASS_PHONEBOOKME, 0, stored, &found), 0u);
+      EXPECT_EQ(std::string(stored.begin(), stored.end()), content);
+    }
+    if (c.fault == Fault::kReplaced) {
+      std::unique_ptr<CPhoneImage> image;
+      std::string message;
+      ASSERT_EQ(CPhoneImage::Open(path, &image, &message), 0u) << message;
+      std::vector<BYTE> stored;
+      bool found = false;
+      ASSERT_EQ(image->ReadStream(1, SRCCLASS_PHONEBOOKME, 0, stored, &found), 0u);
+      EXPECT_NE(std::string(stored.begin(), stored.end()), content) << "the new file is not written to";
+    }
+    EXPECT_EQ(vorCloseSource(handle), 0u);
+    if (c.fault == Fault::kFolderRenamed) {
+      ASSERT_EQ(std::rename(moved.c_str(), folder.c_str()), 0);
+    }
+  }
+}
+
 TEST_F(StorageFaultTest, WriterKilledMidWriteLeavesASoundImageWithWholeContent) {
   const std::string path = m_phones.AddImage("crash", kSmallPhone);
   for (int round = 0; round < 4; ++round) {
