@@ -1,6 +1,7 @@
 // vorshell: the host of the shell module.
 //
 //   vorshell COMMAND ...   one subcommand per export (docs/host-command-line.md)
+//   vorshell LINK          a tel:, callto: or sms: link, as the desktop hands one over
 //   vorshell               the main window on a display; the usage otherwise
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "suite/host/CHostMainWindow.h"
 #include "suite/host/CShellModule.h"
 #include "suite/host/HostCommand.h"
+#include "suite/host/PhoneLinks.h"
 #include "suite/resources/Resources.h"
 #include "suite/support/EventLog.h"
 #include "suite/vormina/SourceCache.h"
@@ -54,7 +56,12 @@ int main(int argc, char** argv) {
     return kExitSuccess;
   }
   const CHostCommand* command = nullptr;
-  if (argc >= 2) {
+  // The words the command reads start after its name, or at the link itself.
+  int first = 2;
+  if (argc >= 2 && PhoneLinkCommand(argv[1]) != nullptr) {
+    command = FindCommand(PhoneLinkCommand(argv[1]));
+    first = 1;
+  } else if (argc >= 2) {
     const std::string name = argv[1];
     if (name == "help" || name == "--help" || name == "-h") {
       if (argc == 2) {
@@ -77,10 +84,10 @@ int main(int argc, char** argv) {
   }
 
   if (command != nullptr && !command->needsModule) {
-    return command->run(context, argc - 2, argv + 2);
+    return command->run(context, argc - first, argv + first);
   }
   // Help needs neither the module nor a display.
-  if (command != nullptr && AsksForHelp(argc - 2, argv + 2)) {
+  if (command != nullptr && AsksForHelp(argc - first, argv + first)) {
     return PrintCommandHelp(context, *command);
   }
 
@@ -98,7 +105,7 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
   if (command != nullptr) {
-    return command->run(context, argc - 2, argv + 2);
+    return command->run(context, argc - first, argv + first);
   }
   return RunHostMainWindow(context);
 }

@@ -12,8 +12,10 @@ const CHostCommand kCommands[] = {
      "editing (the module asks the user only then).\n"},
     {"init-free", "", "starts and stops the module once", &RunInitFreeCommand, true,
      "Prints the results of shellInitLibrary and shellFreeLibrary.\n"},
-    {"dial", "[--number N] [--name TEXT] [--source ID] [--monitor] [--now] [--narrow] [--timeout SECONDS]",
+    {"dial", "[LINK | --number N] [--name TEXT] [--source ID] [--monitor] [--now] [--narrow] [--timeout SECONDS]",
      "the dial dialog: dial a number or follow the phone's call", &RunDialCommand, true,
+     "  LINK            a tel: or callto: link (tel:+420-777-123-456;ext=12): the dialog\n"
+     "                  shows its number; an extension is printed, to key in once answered\n"
      "  --number N      the number to dial; one ending in # is sent as a USSD request\n"
      "  --name TEXT     the name shown with the number\n"
      "  --source ID     the phone to preselect (see vorshell image list)\n"
@@ -26,9 +28,11 @@ const CHostCommand kCommands[] = {
      "Prints the result and the name and number the dialog gives back; after a USSD request\n"
      "the network's answer as answer: TEXT. Exit status 3 when the time-out closed the dialog.\n"},
     {"sms",
-     "--to NUMBER [--to NUMBER ...] --text TEXT [--source ID] [--repeat N] [--concatenate] [--flash] "
+     "[LINK] --to NUMBER [--to NUMBER ...] --text TEXT [--source ID] [--repeat N] [--concatenate] [--flash] "
      "[--service-centre N] [--first-octet N] [--validity HEX] [--centered] [--narrow]",
      "sends a text as SMS through a phone", &RunSmsCommand, true,
+     "  LINK                  an sms: link (sms:+420777123456,+421900556877?body=Hello%20there):\n"
+     "                        its recipients and text, sent only once you answer Yes to them\n"
      "  --to NUMBER           a recipient; repeat for more\n"
      "  --text TEXT           the message\n"
      "  --source ID           the phone that sends (default: the first that can send messages)\n"

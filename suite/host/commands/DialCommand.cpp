@@ -9,6 +9,7 @@
 #include "suite/host/CCommandLine.h"
 #include "suite/host/CDialogDeadline.h"
 #include "suite/host/COpenedSource.h"
+#include "suite/host/PhoneLinks.h"
 #include "suite/host/commands/CommandText.h"
 #include "suite/host/commands/HostCommands.h"
 #include "suite/vormina/DeviceRecords.h"
@@ -111,8 +112,25 @@ int RunDialCommand(CHostContext& context, int argc, char** argv) {
   if (!line.Parse(argc, argv, {"number", "name", "source", "timeout"}, {"monitor", "now", "narrow"}, &error)) {
     return UsageError(context, command, error);
   }
+  std::string number = line.Value("number").value_or("");
+  std::string extension;
   if (!line.Words().empty()) {
-    return UsageError(context, command, "unexpected word \"" + line.Words().front() + "\"");
+    // A tel: or callto: link gives the number; the dialog shows it, and nothing is dialled
+    // before the user presses the button (unless --now asks for it).
+    const std::string& word = line.Words().front();
+    const char* linkCommand = PhoneLinkCommand(word);
+    if (line.Words().size() > 1 || linkCommand == nullptr || std::string(linkCommand) != "dial") {
+      return UsageError(context, command, "unexpected word \"" + PrintableLinkText(line.Words().back()) + "\"");
+    }
+    if (line.Has("number")) {
+      return UsageError(context, command, "give the number as --number or as a link, not both");
+    }
+    CDialLink link;
+    if (!ParseDialLink(word, link, &error)) {
+      return UsageError(context, command, "malformed link: " + error);
+    }
+    number = link.number;
+    extension = link.extension;
   }
   DWORD source = 0;
   DWORD seconds = 0;
@@ -127,7 +145,6 @@ int RunDialCommand(CHostContext& context, int argc, char** argv) {
     flags |= SHELLDIAL_DIALNOW;
   }
   const std::string name = line.Value("name").value_or("");
-  const std::string number = line.Value("number").value_or("");
   std::string narrowName;
   std::string narrowNumber;
   if (line.Has("narrow") &&
@@ -170,6 +187,10 @@ int RunDialCommand(CHostContext& context, int argc, char** argv) {
     // The dialog ends with OK only after a USSD request went out.
     if (result == 0) {
       PrintUssdAnswer(context, chosen.Get());
+    }
+    // A phone dials no extension in the number: it is keyed in once the call is answered.
+    if (!extension.empty()) {
+      context.out << "extension: " << extension << "\n";
     }
     return result;
   });

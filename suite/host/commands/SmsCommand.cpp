@@ -2,11 +2,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/ui/MessageBox.h"
 #include "platform/win/TextConv.h"
 #include "suite/host/CCommandLine.h"
 #include "suite/host/DefaultSource.h"
+#include "suite/host/PhoneLinks.h"
 #include "suite/host/commands/CommandText.h"
 #include "suite/host/commands/HostCommands.h"
+#include "suite/vormina/VorErrors.h"
 #include "suite/vormina/VorIds.h"
 
 namespace {
@@ -112,6 +115,17 @@ DWORD Send(CHostContext& context, DWORD (*sendSms)(SHELLSMSINFO_T<Char>*), const
   return sendSms(&info);
 }
 
+// Yes sends, anything else does not; No is the default, so a box nobody answers sends nothing.
+bool ConfirmLinkMessage(const std::vector<std::string>& numbers, const std::string& text) {
+  std::string recipients;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    recipients += (i == 0 ? "" : (i + 1 == numbers.size() ? " and " : ", ")) + numbers[i];
+  }
+  const std::u16string question =
+      FromUtf8("Send this text message to " + recipients + "?\n\n" + text);
+  return MessageBoxW(0, question.c_str(), u"vorShell", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 }  // namespace
 
 int RunSmsCommand(CHostContext& context, int argc, char** argv) {
@@ -122,8 +136,34 @@ int RunSmsCommand(CHostContext& context, int argc, char** argv) {
                   {"concatenate", "flash", "centered", "narrow"}, &error)) {
     return UsageError(context, command, error);
   }
-  const std::vector<std::string> numbers = line.Values("to");
-  const std::optional<std::string> text = line.Value("text");
+  std::vector<std::string> numbers = line.Values("to");
+  std::optional<std::string> text = line.Value("text");
+  const bool fromLink = !line.Words().empty();
+  if (fromLink) {
+    const std::string& word = line.Words().front();
+    const char* linkCommand = PhoneLinkCommand(word);
+    if (line.Words().size() > 1 || linkCommand == nullptr || std::string(linkCommand) != "sms") {
+      return UsageError(context, command, "unexpected word \"" + PrintableLinkText(line.Words().back()) + "\"");
+    }
+    CSmsLink link;
+    if (!ParseSmsLink(word, link, &error)) {
+      return UsageError(context, command, "malformed link: " + error);
+    }
+    numbers.insert(numbers.begin(), link.recipients.begin(), link.recipients.end());
+    // An empty body leaves the text to --text, as a link without one does.
+    if (!link.body.empty()) {
+      if (text) {
+        return UsageError(context, command, "the link carries a text already; --text would replace it");
+      }
+      text = link.body;
+    }
+    if (numbers.empty()) {
+      return UsageError(context, command, "the link names no recipient: add --to NUMBER");
+    }
+    if (!text) {
+      return UsageError(context, command, "the link carries no text to send: add --text TEXT");
+    }
+  }
   if (numbers.empty() || !text) {
     return UsageError(context, command, "needs at least one --to and a --text");
   }
@@ -171,6 +211,13 @@ int RunSmsCommand(CHostContext& context, int argc, char** argv) {
         !ToNarrow("--service-centre", serviceCentre.value_or(""), narrowCentre.front(), &error)) {
       return UsageError(context, command, error);
     }
+  }
+
+  // The send dialog does no composing: it sends at once. A link comes from a web page or a
+  // message, not from the user, so what it would send is shown and sent only on a Yes.
+  if (fromLink && !ConfirmLinkMessage(numbers, *text)) {
+    PrintResult(context, VOR_E_CANCELLED);
+    return kExitFailed;
   }
 
   return WithPhones(context, command, [&] {

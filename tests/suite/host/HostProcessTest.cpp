@@ -93,6 +93,10 @@ TEST(HostProcessTest, WrongUseGivesStatusTwoAndTheUsage) {
       {"sms --text hi", "needs at least one --to and a --text"},
       {"open", "needs exactly one FILE"},
       {"shutdown-query extra", "takes no arguments"},
+      // A link as the only argument goes to its command.
+      {"'tel:+420-777-12x'", "vorshell dial: malformed link: \"+420-777-12x\" is not a phone number"},
+      {"'callto:bob.smith'", "vorshell dial: malformed link"},
+      {"'sms:+420777123456?body=%C3%28'", "vorshell sms: malformed link: the body is not UTF-8 text"},
   };
   for (const Case& c : cases) {
     const HostRun run = RunHost(c.words);
@@ -101,6 +105,16 @@ TEST(HostProcessTest, WrongUseGivesStatusTwoAndTheUsage) {
     EXPECT_NE(run.err.find("vorshell help"), std::string::npos) << c.words << ": says where the usage is";
     EXPECT_TRUE(run.out.empty()) << c.words << ": " << run.out;
   }
+}
+
+// The desktop hands a clicked sms: link over as the only argument; nothing is sent unless the
+// user says yes to the recipients and the text (here the answer is no).
+TEST(HostProcessTest, AnSmsLinkAsksBeforeItSends) {
+  const HostRun run = RunHost("'sms:+420777123456?body=Hello%20there'");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out.rfind("11006 (", 0), 0u) << run.out;
+  EXPECT_NE(run.err.find("Send this text message to +420777123456?"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Hello there"), std::string::npos) << run.err;
 }
 
 // A value that cannot be what the user meant is refused in one line before anything is
