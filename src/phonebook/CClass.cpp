@@ -8,6 +8,7 @@
 #include "src/device/CInputVorStream.h"
 #include "src/phonebook/CCacheProgress2CSafeReadClassProgress.h"
 #include "src/phonebook/CReadClassProgress2CSafeReadClassProgress.h"
+#include "src/phonebook/ChangeStamp.h"
 #include "src/phonebook/ClassCachedNotification.h"
 
 namespace {
@@ -84,6 +85,7 @@ DWORD CClass::FreeContent() {
     }
   }
   m_streams.clear();
+  (void)NextChangeStamp();
   return result;
 }
 
@@ -292,6 +294,7 @@ DWORD CClass::AddStream(std::unique_ptr<CClassStream>& stream) {
       return 0;
     }
     m_streams.emplace(where, number, std::move(stream));
+    (void)NextChangeStamp();
     return 0;
   } catch (const std::bad_alloc&) {
     ErrorLog("CClass::AddStream() ran out of memory");
@@ -331,6 +334,7 @@ std::unique_ptr<CClassStream> CClass::RemoveStream(DWORD streamNumber) {
   }
   std::unique_ptr<CClassStream> stream = std::move(it->second);
   m_streams.erase(it);
+  (void)NextChangeStamp();
   return stream;
 }
 
@@ -339,6 +343,7 @@ std::unique_ptr<CClassStream> CClass::SetStream(DWORD streamNumber, std::unique_
     return RemoveStream(streamNumber);
   }
   auto where = LowerBound(streamNumber);
+  (void)NextChangeStamp();
   if (where == m_streams.end() || where->first != streamNumber) {
     m_streams.emplace(where, streamNumber, std::move(stream));
     return nullptr;
@@ -391,6 +396,7 @@ bool CClass::SwapStreams(DWORD first, DWORD second) {
     return false;
   }
   std::swap(a->second, b->second);
+  (void)NextChangeStamp();
   a->second->SetStreamId(first);
   b->second->SetStreamId(second);
   return true;

@@ -9,6 +9,7 @@
 #include "platform/win/LastError.h"
 #include "src/core/Log.h"
 #include "src/phonebook/CBLOBPart.h"
+#include "src/phonebook/CPhonebookNameIndex.h"
 #include "src/phonebook/CPhonebookParameters.h"
 #include "src/phonebook/IPhonebookFilter.h"
 #include "src/phonebook/ItemFilter.h"
@@ -37,6 +38,34 @@ void FreeParts(SetAsideParts& parts) {
 CPhonebook::CPhonebook() : CClass(CAPABILITY_PHONEBOOK) {}
 
 CPhonebook::~CPhonebook() { (void)CPhonebook::FreeContent(); }
+
+DWORD CPhonebook::FilterByName(std::vector<CRawItemPart*>& rows, const IPhonebookFilter& filter, bool ascending,
+                               const std::atomic<bool>* cancel) const {
+  rows.clear();
+  try {
+    const std::lock_guard<std::mutex> hold(m_nameIndexLock);
+    if (m_nameIndex == nullptr) {
+      m_nameIndex = std::make_unique<CPhonebookNameIndex>();
+    }
+    m_nameIndex->Update(Streams());
+    return m_nameIndex->Filter(rows, filter, ascending, cancel);
+  } catch (const std::bad_alloc&) {
+    // The index may be half made: the next pass starts it afresh.
+    m_nameIndex.reset();
+    rows.clear();
+    ErrorLog("Phonebook item filtering failed with 0x%08X error", ERROR_NOT_ENOUGH_MEMORY);
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+std::vector<const CPhonebookItem*> CPhonebook::GetNameOrder() const {
+  const std::lock_guard<std::mutex> hold(m_nameIndexLock);
+  if (m_nameIndex == nullptr) {
+    m_nameIndex = std::make_unique<CPhonebookNameIndex>();
+  }
+  m_nameIndex->Update(Streams());
+  return m_nameIndex->GetNameOrder();
+}
 
 void CPhonebook::OnReadComplete() {
   if (const DWORD code = RebuildMasterIdIndex(); code != 0) {

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "src/phonebook/CPhonebookItem.h"
 #include "src/phonebook/CTypeMapping.h"
 
+class CPhonebookNameIndex;
 class CPhonebookParameters;
 class IPhonebookFilter;
 
@@ -44,6 +47,15 @@ public:
   // becomes set the pass stops, `rows` is emptied and 11006 returned.
   [[nodiscard]] DWORD Filter(std::vector<CRawItemPart*>& rows, const IPhonebookFilter& filter,
                              const std::atomic<bool>* cancel) const;
+  // The same rows with the items in name order instead (CPhonebookNameIndex::Filter):
+  // ascending by folded display name, or descending; equal names in stream-number order.
+  // The folded names and the order are kept between passes and prepared again only for
+  // entries that changed, so a pass per keystroke of a search costs a walk, not a sort.
+  // Passes from two threads at once take turns.
+  [[nodiscard]] DWORD FilterByName(std::vector<CRawItemPart*>& rows, const IPhonebookFilter& filter, bool ascending,
+                                   const std::atomic<bool>* cancel) const;
+  // The items in the name order of FilterByName, ascending.
+  [[nodiscard]] std::vector<const CPhonebookItem*> GetNameOrder() const;
 
   // Converts every item for the class described by `parameters`: fills the type mapping from
   // all items first (hint parts are dropped unless `keepHints`), then applies the parameters
@@ -100,4 +112,7 @@ private:
 
   CMasterIdIndex m_masterIds;
   CTypeMapping m_mapping;
+  // Made by the first pass in name order; what it prepared stays until entries change.
+  mutable std::mutex m_nameIndexLock;
+  mutable std::unique_ptr<CPhonebookNameIndex> m_nameIndex;
 };

@@ -106,8 +106,23 @@ bool CRawItemPart::IsEmpty() const { return GetValue().empty(); }
 
 void CRawItemPart::Dump() const { TraceLog("    0x%04X item part", m_type); }
 
+void CRawItemPart::SetDefaultMark(bool mark) {
+  if (mark == m_defaultMark) {
+    return;
+  }
+  // Which row comes first depends on it.
+  if (m_owner != nullptr) {
+    m_owner->NoteChange();
+  }
+  m_defaultMark = mark;
+}
+
 void CRawItemPart::SetModified(bool modified) {
   if (modified) {
+    // Every change of a value marks its part modified: that is where the item learns of it.
+    if (m_owner != nullptr) {
+      m_owner->NoteChange();
+    }
     m_flags |= PART_FLAG_MODIFIED;
   } else {
     m_flags &= ~PART_FLAG_MODIFIED;

@@ -104,7 +104,7 @@ public:
   // Set by a 0xFE04 record in front of the part; what it means is the item's business
   // (CRawPhonebookItem::IsDefaultPart).
   [[nodiscard]] bool GetDefaultMark() const { return m_defaultMark; }
-  void SetDefaultMark(bool mark) { m_defaultMark = mark; }
+  void SetDefaultMark(bool mark);
 
   // The part this one was copied from, or none. Valid only while that part lives.
   [[nodiscard]] const CRawItemPart* GetOrigin() const { return m_origin; }

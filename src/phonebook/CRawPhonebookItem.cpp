@@ -22,6 +22,7 @@ CRawPhonebookItem::CRawPhonebookItem(DWORD streamId)
 CRawPhonebookItem::~CRawPhonebookItem() { delete m_itemPart.load(std::memory_order_acquire); }
 
 DWORD CRawPhonebookItem::FreeContent() {
+  NoteChange();
   DWORD result = 0;
   for (auto& part : m_parts) {
     if (const DWORD error = part->Free(); error != 0) {
@@ -88,6 +89,7 @@ void CRawPhonebookItem::SetLabel(std::u16string_view label) {
   if (label == m_label.View()) {
     return;
   }
+  NoteChange();
   m_label.Assign(label);
   CClassStream::SetModified(true);
 }
@@ -162,6 +164,7 @@ DWORD CRawPhonebookItem::SetNameField(WORD type, std::u16string_view text) {
   if (text == slot->View()) {
     return 0;
   }
+  NoteChange();
   try {
     slot->Assign(text);
   } catch (const std::bad_alloc&) {
@@ -176,6 +179,7 @@ void CRawPhonebookItem::BorrowNameField(WORD type, const char16_t* units, std::s
   if (slot == nullptr || std::u16string_view(units, size) == slot->View()) {
     return;
   }
+  NoteChange();
   slot->Borrow(units, size);
   CClassStream::SetModified(true);
 }
@@ -190,6 +194,7 @@ CRawItemPart* CRawPhonebookItem::FindPart(WORD type) const {
 }
 
 CRawItemPart* CRawPhonebookItem::Append(std::unique_ptr<CRawItemPart> part) {
+  NoteChange();
   try {
     // Entries hold a few parts; growing one by one would allocate three times for four.
     if (m_parts.capacity() == 0) {
@@ -293,6 +298,7 @@ std::unique_ptr<CRawItemPart> CRawPhonebookItem::TakePart(const CRawItemPart* pa
     return nullptr;
   }
   std::unique_ptr<CRawItemPart> taken = std::move(*found);
+  NoteChange();
   m_parts.erase(found);
   UnbindTimestampsOf(taken.get());
   return taken;
@@ -305,6 +311,7 @@ std::unique_ptr<CRawItemPart> CRawPhonebookItem::ReplacePart(
   if (found == m_parts.end() || replacement == nullptr) {
     return nullptr;
   }
+  NoteChange();
   if (auto* timestamp = dynamic_cast<CTimestampPart*>(replacement.get());
       timestamp != nullptr && timestamp->GetNumberPart() != nullptr &&
       timestamp->GetNumberPart()->GetOwner() != this) {

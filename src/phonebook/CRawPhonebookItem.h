@@ -29,6 +29,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -40,6 +41,7 @@
 #include "platform/win/WinError.h"
 #include "src/phonebook/CItemArena.h"
 #include "src/phonebook/CItemText.h"
+#include "src/phonebook/ChangeStamp.h"
 #include "src/phonebook/CRawItemPart.h"
 #include "src/phonebook/PhonebookTypes.h"
 #include "src/streams/CClassStream.h"
@@ -106,7 +108,12 @@ public:
   [[nodiscard]] DWORD SetSyncId(const BYTE* data, DWORD size);
   // 1 unless a 0xFE03 record said otherwise; 0 makes the first number the default number.
   [[nodiscard]] DWORD GetDefaultNumberMode() const { return m_defaultNumberMode; }
-  void SetDefaultNumberMode(DWORD mode) { m_defaultNumberMode = mode; }
+  void SetDefaultNumberMode(DWORD mode) {
+    if (mode != m_defaultNumberMode) {
+      NoteChange();
+      m_defaultNumberMode = mode;
+    }
+  }
   // Set by a 0xFE07 record and written back as one.
   [[nodiscard]] bool GetExtraFlag() const { return m_extraFlag; }
   void SetExtraFlag(bool flag) { m_extraFlag = flag; }
@@ -179,11 +186,21 @@ public:
   // of the first company part (0x0205); else empty. May throw std::bad_alloc.
   [[nodiscard]] std::u16string GetDisplayName() const;
 
+  // The stamp the item took at its last change of label, names or parts (ChangeStamp.h);
+  // flags, index and modified states do not count.
+  [[nodiscard]] std::uint32_t GetChangeStamp() const { return m_changeStamp; }
+  // Takes a new stamp. The item does this itself; a part does it when its value changes.
+  void NoteChange() noexcept { m_changeStamp = NextChangeStamp(); }
+
   // Makes this item a copy of `source` (its parts copied in order, each recording its source
   // part as origin and taking over its identifier and modified state). The synchronization
   // identifier is copied only when asked. Copying goes on past failures; the result is the
   // last error met.
   DWORD CopyFrom(const CRawPhonebookItem& source, bool copySyncId);
+
+protected:
+  // A list may show the entry by its status: that counts as a change too.
+  void OnSyncStatusChanged() override { NoteChange(); }
 
 private:
   struct DecodeState;
@@ -269,4 +286,5 @@ private:
   // Few entries carry a synchronization identifier: it is held apart, and none is null.
   std::unique_ptr<std::vector<BYTE>> m_syncId;
   bool m_extraFlag = false;
+  std::uint32_t m_changeStamp = NextChangeStamp();
 };

@@ -286,6 +286,7 @@ struct CRawPhonebookItem::DecodeState {
 DWORD CRawPhonebookItem::ProcessStream(CInputStream& input, CMemBuffer& buffer) {
   // A damaged stream can hold the same fault in every few bytes: one line with its count.
   const CLogRepeats repeats;
+  NoteChange();
   try {
     return Decode(input, buffer);
   } catch (const std::bad_alloc&) {

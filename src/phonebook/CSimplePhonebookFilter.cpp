@@ -3,8 +3,7 @@
 #include "src/phonebook/CPhonebookItem.h"
 
 bool CSimplePhonebookFilter::TestItem(const CPhonebookItem& item, const CWildcardPattern& search) const {
-  if (item.IsEmpty() || m_shownStatuses.count(item.GetFlags() & kSyncStatusMask) == 0) {
-    return false;
-  }
-  return ItemMatchesSearch(item, search);
+  return !item.IsEmpty() && TestStatus(item.GetFlags() & kSyncStatusMask) && ItemMatchesSearch(item, search);
 }
+
+bool CSimplePhonebookFilter::TestStatus(DWORD status) const { return m_shownStatuses.count(status) != 0; }

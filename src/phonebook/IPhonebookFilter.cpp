@@ -10,3 +10,5 @@ bool ItemMatchesSearch(const CPhonebookItem& item, const CWildcardPattern& searc
   return search.Matches(item.GetLabel()) || search.Matches(item.GetNameField(PBN_TYPE_FIRST_NAME)) ||
          search.Matches(item.GetNameField(PBN_TYPE_LAST_NAME));
 }
+
+bool IPhonebookFilter::TestStatus(DWORD) const { return true; }

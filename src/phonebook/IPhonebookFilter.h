@@ -6,6 +6,7 @@
 // hands the same folded pattern to every item test.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/win/WinTypes.h"
@@ -23,6 +24,16 @@ public:
   // Whether a type filter is set; without one every type passes.
   [[nodiscard]] virtual bool HasTypeFilter() const = 0;
   [[nodiscard]] virtual bool TestType(WORD type) const = 0;
+
+  // True when the item test is exactly: the item is not empty, TestStatus of its status
+  // (flags & STREAM_SYNC_STATUS_MASK), and ItemMatchesSearch. A pass may then match the search on folded names it keeps
+  // itself. Filters that test anything else keep the default, and the pass calls TestItem.
+  [[nodiscard]] virtual bool IsNameSearch() const { return false; }
+  // Whether an item with this status is shown; asked only when IsNameSearch is true.
+  [[nodiscard]] virtual bool TestStatus(DWORD status) const;
+  // A stamp (ChangeStamp.h) that moves whenever the type test may answer differently, so a
+  // pass may keep the rows it made with it; 0 when that is not known (rows are made afresh).
+  [[nodiscard]] virtual std::uint32_t GetTypeTestStamp() const { return 0; }
 
 protected:
   ~IPhonebookFilter() = default;

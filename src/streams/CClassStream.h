@@ -43,15 +43,26 @@ public:
   [[nodiscard]] DWORD GetStreamId() const { return m_streamId; }
   void SetStreamId(DWORD streamId) { m_streamId = streamId; }
   [[nodiscard]] DWORD GetFlags() const { return m_flags; }
-  void SetFlags(DWORD flags) { m_flags = flags; }
-  void AddFlags(DWORD flags) { m_flags |= flags; }
-  void ClearFlags(DWORD flags) { m_flags &= ~flags; }
+  void SetFlags(DWORD flags) { ChangeFlags(flags); }
+  void AddFlags(DWORD flags) { ChangeFlags(m_flags | flags); }
+  void ClearFlags(DWORD flags) { ChangeFlags(m_flags & ~flags); }
 
 protected:
+  // Called after the synchronization status (STREAM_SYNC_STATUS_MASK) changed.
+  virtual void OnSyncStatusChanged() {}
+
   CClassStream(const CClassStream&) = default;
   CClassStream& operator=(const CClassStream&) = default;
 
 private:
+  void ChangeFlags(DWORD flags) {
+    const DWORD previous = m_flags;
+    m_flags = flags;
+    if (((previous ^ flags) & STREAM_SYNC_STATUS_MASK) != 0) {
+      OnSyncStatusChanged();
+    }
+  }
+
   DWORD m_streamId = 0;
   DWORD m_flags = 0;
 };

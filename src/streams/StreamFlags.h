@@ -13,3 +13,6 @@ inline constexpr DWORD STREAM_FLAG_UNKNOWN = 0x2;
 inline constexpr DWORD STREAM_FLAG_NOT_READ = 0x4;
 // The user changed the record since it was read or written.
 inline constexpr DWORD STREAM_FLAG_MODIFIED = 0x10;
+// The top four bits hold the record's synchronization status (the lists show or hide records
+// by it).
+inline constexpr DWORD STREAM_SYNC_STATUS_MASK = 0xF0000000u;

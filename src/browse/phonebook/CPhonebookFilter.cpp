@@ -4,11 +4,7 @@
 #include "src/phonebook/CSimplePhonebookFilter.h"
 
 bool CPhonebookFilter::TestItem(const CPhonebookItem& item, const CWildcardPattern& search) const {
-  if (item.IsEmpty()) {
-    return false;
-  }
-  if (m_shownStatuses.count(item.GetFlags() & kSyncStatusMask) == 0) {
-    return false;
-  }
-  return ItemMatchesSearch(item, search);
+  return !item.IsEmpty() && TestStatus(item.GetFlags() & kSyncStatusMask) && ItemMatchesSearch(item, search);
 }
+
+bool CPhonebookFilter::TestStatus(DWORD status) const { return m_shownStatuses.count(status) != 0; }

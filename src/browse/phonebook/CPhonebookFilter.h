@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "src/phonebook/ChangeStamp.h"
 #include "src/phonebook/IPhonebookFilter.h"
 
 // Sort keys: which column the rows are ordered by (and the header marks).
@@ -46,7 +47,10 @@ public:
   [[nodiscard]] std::u16string GetSearchText() const override { return m_searchText; }
 
   // Replaces (and deletes) the type filter held before; null removes it.
-  void SetTypeFilter(std::unique_ptr<CTypeFilter> filter) { m_typeFilter = std::move(filter); }
+  void SetTypeFilter(std::unique_ptr<CTypeFilter> filter) {
+    m_typeFilter = std::move(filter);
+    m_typeFilterStamp = NextChangeStamp();
+  }
   [[nodiscard]] const CTypeFilter* GetTypeFilter() const { return m_typeFilter.get(); }
 
   // False for an empty item or one whose status (flags & 0xF0000000) is not shown; else true
@@ -54,6 +58,10 @@ public:
   [[nodiscard]] bool TestItem(const CPhonebookItem& item, const CWildcardPattern& search) const override;
   [[nodiscard]] bool HasTypeFilter() const override { return m_typeFilter != nullptr; }
   [[nodiscard]] bool TestType(WORD type) const override { return m_typeFilter == nullptr || m_typeFilter->Accept(type); }
+  [[nodiscard]] bool IsNameSearch() const override { return true; }
+  [[nodiscard]] bool TestStatus(DWORD status) const override;
+  // A type filter answers the same for as long as it is set.
+  [[nodiscard]] std::uint32_t GetTypeTestStamp() const override { return m_typeFilterStamp; }
 
 private:
   DWORD m_sortKey = PBSORT_NAME;
@@ -61,4 +69,5 @@ private:
   std::set<DWORD> m_shownStatuses{0};
   std::u16string m_searchText;
   std::unique_ptr<CTypeFilter> m_typeFilter;
+  std::uint32_t m_typeFilterStamp = NextChangeStamp();
 };

@@ -138,23 +138,29 @@ DWORD CPhonebookList::Refresh(const std::atomic<bool>* cancel) {
     return 0;
   }
   std::vector<CRawItemPart*> fresh;
-  const DWORD code = m_phonebook->Filter(fresh, m_filter, cancel);
+  // Name order, the usual one, comes from the phonebook's kept order; the other keys reorder
+  // the pass's rows afterwards.
+  const bool byName = m_filter.GetSortKey() == PBSORT_NAME;
+  const DWORD code = byName ? m_phonebook->FilterByName(fresh, m_filter, m_filter.GetSortFlag(), cancel)
+                         : m_phonebook->Filter(fresh, m_filter, cancel);
   if (code != 0) {
     if (code != VOR_E_CANCELLED) {
       ErrorLog("Phonebook filtering failed with 0x%08X error", code);
     }
     return code;
   }
-  RunOnWindowThread(GetSafeHwnd(), [&] { CommitRows(fresh); });
+  RunOnWindowThread(GetSafeHwnd(), [&] { CommitRows(fresh, byName); });
   return 0;
 }
 
-void CPhonebookList::CommitRows(std::vector<CRawItemPart*>& fresh) {
+void CPhonebookList::CommitRows(std::vector<CRawItemPart*>& fresh, bool ordered) {
   if (m_rows == nullptr) {
     return;
   }
   const CResourceModuleStrings strings(GetModuleResourceHandle());
-  OrderRowsByKey(fresh, m_filter.GetSortKey(), m_filter.GetSortFlag(), strings);
+  if (!ordered) {
+    OrderRowsByKey(fresh, m_filter.GetSortKey(), m_filter.GetSortFlag(), strings);
+  }
   *m_rows = std::move(fresh);
   const bool byLabel = m_parameters != nullptr && (m_parameters->GetFlags() & PBPARAM_SAMELABELS_MASK) == PBPARAM_GROUP_BY_LABEL;
   GroupRows(*m_rows, byLabel);

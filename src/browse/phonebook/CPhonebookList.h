@@ -100,8 +100,9 @@ private:
   class CModel;
   struct CCommit;
 
-  // On the GUI thread: takes the fresh rows (CCommit), orders, groups and shows them.
-  void CommitRows(std::vector<CRawItemPart*>& fresh);
+  // On the GUI thread: takes the fresh rows (CCommit), orders them by the sort key unless
+  // they come `ordered` already, groups and shows them.
+  void CommitRows(std::vector<CRawItemPart*>& fresh, bool ordered);
   void RebuildColumns();
   void FitColumnWidths();
   void ShowSortIcon();
