@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/ui/Icons.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "platform/win/Handles.h"
 #include "platform/win/LastError.h"
@@ -219,6 +220,9 @@ int CShellApp::QueryShutdown() {
     return 1;
   }
   const std::u16string question = vorLoadString(GetModuleResourceHandle(), kShutdownQuestionId);
-  const int answer = vorMessageBoxW(0, question.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION, nullptr);
+  const std::u16string caption = vorLoadString(GetModuleResourceHandle(), kShutdownCaptionId);
+  // Closing drops the edits not yet stored: Enter must keep the host open.
+  const int answer =
+      vorMessageBoxW(0, question.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, nullptr);
   return answer == IDNO ? 0 : 1;
 }

@@ -32,6 +32,7 @@ public:
   static constexpr UINT kTitle4StringId = 818;
   static constexpr UINT kExtraStringId = 819;
   static constexpr UINT kShutdownQuestionId = 414;
+  static constexpr UINT kShutdownCaptionId = 545;
 
   // The libraries start-up and tear-down call; the device file-system library unless a test
   // says otherwise.

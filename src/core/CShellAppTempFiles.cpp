@@ -17,6 +17,7 @@
 #include "src/core/ModuleResources.h"
 #include "suite/resources/Resources.h"
 #include "suite/support/Support.h"
+#include "suite/vormina/SourceCache.h"
 #include "suite/vormina/VorFileSystem.h"
 #include "suite/vormina/VorIds.h"
 #include "suite/vormina/VorminaApi.h"
@@ -24,8 +25,37 @@
 namespace {
 
 constexpr UINT kWriteBackQuestionId = 413;
+constexpr UINT kWriteBackCaptionId = 544;
 constexpr UINT kWriteBackFailedId = 528;
 constexpr DWORD kCopyChunkBytes = 1024;
+
+// The name the phone goes by, for questions about its files; empty when it has none.
+std::u16string PhoneLabel(HSOURCE source) {
+  std::u16string label;
+  if (CSource* object = vorGetSourceObject(source)) {
+    try {
+      object->GetLabel(label);
+    } catch (...) {
+      label.clear();
+    }
+  }
+  return label;
+}
+
+// A file's path on the phone as the user knows it: without the root's placeholder name
+// ("\\%FSROOT%\\Notes\\a.txt" reads "Notes\\a.txt").
+std::u16string ShownDevicePath(std::u16string_view devicePath) {
+  std::u16string_view shown = devicePath;
+  while (!shown.empty() && shown.front() == u'\\') shown.remove_prefix(1);
+  if (!shown.empty() && shown.front() == u'%') {
+    const std::size_t end = shown.find(u'\\');
+    const std::u16string_view root = shown.substr(0, end);
+    if (root.size() > 2 && root.back() == u'%') {
+      shown = end == std::u16string_view::npos ? std::u16string_view() : shown.substr(end + 1);
+    }
+  }
+  return std::u16string(shown.empty() ? devicePath : shown);
+}
 
 bool SameTime(const FILETIME& a, const FILETIME& b) {
   return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
@@ -324,8 +354,11 @@ void CShellApp::ScanChangedCopies() {
 void CShellApp::AskAndWriteBack(const std::u16string& copyPath, const std::u16string& devicePath, HWND owner,
                                 HSOURCE source, const FILETIME& lastWrite) {
   const HINSTANCE resources = GetModuleResourceHandle();
-  const std::u16string question = FormatTextMessage(vorLoadString(resources, kWriteBackQuestionId), {copyPath});
-  if (vorMessageBoxW(owner, question.c_str(), nullptr, MB_YESNO, nullptr) != IDYES) {
+  // The user knows the file by its place on the phone; the copy's name is the module's own.
+  const std::u16string question =
+      FormatTextMessage(vorLoadString(resources, kWriteBackQuestionId), {ShownDevicePath(devicePath), PhoneLabel(source)});
+  const std::u16string caption = vorLoadString(resources, kWriteBackCaptionId);
+  if (vorMessageBoxW(owner, question.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION, nullptr) != IDYES) {
     TraceLog("User does not want to store changed file");
     std::lock_guard lock(m_mapLock);
     if (const auto it = m_tempFiles.find(copyPath); it != m_tempFiles.end()) {

@@ -43,8 +43,8 @@ constexpr StringEntry kStrings[] = {
     {253, u"Select Notes"},
     // Folder browse dialog: yes/no question before a file on a phone is overwritten.
     {401, u"The file already exists on the phone.\n\nDo you want to replace it?"},
-    // Device file editing: yes/no question when a copy changed; (path of the copy).
-    {413, u"The file \"%s\" has been changed.\n\nDo you want to store the changes in the phone?"},
+    // Device file editing: yes/no question when a copy changed; (path on the phone, phone).
+    {413, u"The file \"%s\" of %s has been changed.\n\nDo you want to store the changes in the phone?"},
     // Shutdown query: yes/no question while files of a phone are still open for editing.
     {414,
      u"Some files of a phone are still open for editing. Changes saved after closing will not "
@@ -65,6 +65,12 @@ constexpr StringEntry kStrings[] = {
     {540, u"Send SMS"},
     // Send-SMS dialog: a recipient without a phone number, nothing sent; (the entry as given).
     {541, u"The recipient \"%s\" is not a phone number.\n\nNo message was sent."},
+    // Captions of the questions: folder browse replace (401), file system tree delete (532),
+    // device file editing store (413), shutdown query (414).
+    {542, u"Replace File"},
+    {543, u"Delete File"},
+    {544, u"Store Changes"},
+    {545, u"Files Still Open"},
     // Dial dialog status texts.
     {700, u"Dialing..."},
     // (hours, minutes, seconds) of the last call.

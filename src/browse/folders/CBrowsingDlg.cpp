@@ -12,6 +12,7 @@
 namespace {
 
 constexpr UINT kReplaceQuestionId = 401;
+constexpr UINT kReplaceCaptionId = 542;
 constexpr UINT kQuestionStyle = MB_YESNO | MB_ICONQUESTION;  // 36
 constexpr DWORD kOverwriteCheckUnits = 260;
 
@@ -100,7 +101,8 @@ bool CBrowsingDlg::MayReplace(const std::u16string& path) {
     return true;
   }
   const std::u16string question = vorLoadString(GetModuleResourceHandle(), kReplaceQuestionId);
-  if (vorMessageBoxW(GetSafeHwnd(), question.c_str(), nullptr, kQuestionStyle, nullptr) == IDYES) {
+  const std::u16string caption = vorLoadString(GetModuleResourceHandle(), kReplaceCaptionId);
+  if (vorMessageBoxW(GetSafeHwnd(), question.c_str(), caption.c_str(), kQuestionStyle, nullptr) == IDYES) {
     return true;
   }
   TraceLog("*: User is not sure :-)\n");

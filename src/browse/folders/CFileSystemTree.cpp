@@ -32,6 +32,7 @@ constexpr UINT kPhonesIconId = 152;
 constexpr DWORD kSelectPathUnits = 520;
 constexpr DWORD kLabelBytes = 520;
 constexpr UINT kQuestionStyle = MB_YESNO | MB_ICONQUESTION;  // 36
+constexpr UINT kDeleteCaptionId = 543;
 constexpr UINT kErrorStyle = 0x80000010u;
 constexpr DWORD kPlatformWithInternalFs = 5;
 
@@ -858,7 +859,8 @@ void CFileSystemTree::DeleteSelectedFile() {
     return;
   }
   const std::u16string question = ModuleString(kDeleteQuestionId);
-  if (vorMessageBoxW(GetSafeHwnd(), question.c_str(), nullptr, kQuestionStyle, nullptr) != IDYES) {
+  const std::u16string caption = ModuleString(kDeleteCaptionId);
+  if (vorMessageBoxW(GetSafeHwnd(), question.c_str(), caption.c_str(), kQuestionStyle, nullptr) != IDYES) {
     return;
   }
   // The question ran a nested loop: the item may have gone meanwhile.
@@ -888,6 +890,26 @@ void CFileSystemTree::StartOperation(std::unique_ptr<CTreeOperation> operation, 
   TraceLog("%s", launched);
 }
 
+void CFileSystemTree::TellSelectionRenamed(HTREEITEM renamed) {
+  // The selected item's path has changed when it or one of its folders was renamed: whoever
+  // shows that path hears of it as of a new selection.
+  const HTREEITEM selected = GetSelectedItem();
+  HTREEITEM ancestor = selected;
+  while (ancestor != 0 && ancestor != renamed) {
+    ancestor = GetParentItem(ancestor);
+  }
+  if (selected == 0 || ancestor == 0) {
+    return;
+  }
+  NMTREEVIEWW info;
+  info.hdr.hwndFrom = GetSafeHwnd();
+  info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(GetSafeHwnd()));
+  info.hdr.code = TVN_SELCHANGEDW;
+  info.itemOld.hItem = selected;
+  info.itemNew.hItem = selected;
+  SendMessageW(GetParent(GetSafeHwnd()), WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info.hdr));
+}
+
 void CFileSystemTree::OnOperationDone(DWORD result, LPARAM operation) {
   std::unique_ptr<CTreeOperation> done;
   if (operation != 0) {
@@ -906,6 +928,7 @@ void CFileSystemTree::OnOperationDone(DWORD result, LPARAM operation) {
           node->SetName(done->GetNewName());
           const std::u16string text = DisplayNameOf(GetParentItem(item), *node);
           SetItemText(item, text.c_str());
+          TellSelectionRenamed(item);
           break;
         }
         case ETreeOperation::Delete:

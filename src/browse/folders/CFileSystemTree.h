@@ -135,6 +135,8 @@ private:
   LRESULT OnBeginLabelEdit(const NMTVDISPINFOW& info);
   LRESULT OnEndLabelEdit(const NMTVDISPINFOW& info);
   LRESULT OnKeyDown(const NMTVKEYDOWN& info);
+  // After a rename: tells the parent of the selection again when the renamed item holds it.
+  void TellSelectionRenamed(HTREEITEM renamed);
   void DeleteSelectedFile();
   void StartOperation(std::unique_ptr<CTreeOperation> operation, const char* launched, const char* failed);
 

@@ -181,12 +181,14 @@ TEST_F(CShellAppTest, TheShutdownQueryAsksOnlyWhileCopiesAreOpen) {
   struct Box {
     int calls = 0;
     std::u16string text;
+    std::u16string caption;
     UINT type = 0;
     int answer = IDYES;
   } box;
-  SetMessageBoxHook([&box](HWND, const std::u16string& text, const std::u16string&, UINT type) {
+  SetMessageBoxHook([&box](HWND, const std::u16string& text, const std::u16string& caption, UINT type) {
     ++box.calls;
     box.text = text;
+    box.caption = caption;
     box.type = type;
     return box.answer;
   });
@@ -203,7 +205,9 @@ TEST_F(CShellAppTest, TheShutdownQueryAsksOnlyWhileCopiesAreOpen) {
     int answer;
     int expected;
   };
-  const Case cases[] = {{IDNO, 0}, {IDYES, 1}, {IDCANCEL, 1}};
+  // Cancel is not one of the box's answers: its default, No, answers instead, so a box that
+  // nobody can answer keeps the edits.
+  const Case cases[] = {{IDNO, 0}, {IDYES, 1}, {IDCANCEL, 0}};
   for (const Case& c : cases) {
     box.answer = c.answer;
     const int before = box.calls;
@@ -211,7 +215,8 @@ TEST_F(CShellAppTest, TheShutdownQueryAsksOnlyWhileCopiesAreOpen) {
     EXPECT_EQ(box.calls, before + 1);
   }
   EXPECT_EQ(box.text, vorLoadString(GetModuleResourceHandle(), CShellApp::kShutdownQuestionId));
-  EXPECT_EQ(box.type, MB_YESNO | MB_ICONQUESTION);
+  EXPECT_EQ(box.type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+  EXPECT_EQ(box.caption, vorLoadString(GetModuleResourceHandle(), CShellApp::kShutdownCaptionId));
 
   // The stop deletes the copy and empties the map.
   EXPECT_EQ(m_app.Free(), 0u);

@@ -229,8 +229,12 @@ protected:
     return files;
   }
 
-  static std::u16string Question(const fs::path& copy) {
-    return FormatTextMessage(vorLoadString(GetModuleResourceHandle(), kWriteBackQuestionId), {FromUtf8(copy.string())});
+  // The question names the file as the phone holds it, and the phone; never the copy.
+  std::u16string Question(const fs::path& copy, std::u16string onPhone = {}) const {
+    std::u16string label;
+    if (CSource* object = vorGetSourceObject(m_source)) object->GetLabel(label);
+    if (onPhone.empty()) onPhone = FromUtf8(copy.filename().string());
+    return FormatTextMessage(vorLoadString(GetModuleResourceHandle(), kWriteBackQuestionId), {onPhone, label});
   }
 
   CShellApp& m_app = CShellApp::Instance();
@@ -382,7 +386,7 @@ TEST_F(ExecuteTest, ASavedCopyIsWrittenBackWhenTheUserSaysYes) {
     ASSERT_TRUE(m_boxes.WaitForBoxes(boxesBefore + 1));
     const CBoxRecorder::Box box = m_boxes.Boxes()[boxesBefore];
     EXPECT_EQ(box.text, Question(copy));
-    EXPECT_EQ(box.type, static_cast<UINT>(MB_YESNO));
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
 
     ASSERT_TRUE(WaitUntil([&] { return m_app.GetTempFileCount() == 0; })) << "the entry goes after the write back";
     EXPECT_EQ(ReadDevice("letter.txt"), content);
@@ -471,14 +475,14 @@ TEST_F(ExecuteTest, AWriteBackThePhoneRefusesShowsTheReasonAndKeepsTheCopy) {
   Save(copy, "edited");
   ASSERT_TRUE(m_boxes.WaitForBoxes(3));
   const std::vector<CBoxRecorder::Box> boxes = m_boxes.Boxes();
-  EXPECT_EQ(boxes[0].text, Question(copy));
+  EXPECT_EQ(boxes[0].text, Question(copy, u"Outbox\\note.txt"));
   EXPECT_TRUE(log.Has(2, "Unable to open file on device, error 0x00000003"));
   WCHAR reason[260] = {};
   ASSERT_EQ(vorGetItemTextW(VOR_ITEM_ERROR_TEXT, ERROR_PATH_NOT_FOUND, reason, 260), 0u);
   EXPECT_EQ(boxes[1].text, FormatTextMessage(vorLoadString(GetModuleResourceHandle(), 528),
                                              {std::u16string_view(reason)}));
   EXPECT_EQ(boxes[1].type, static_cast<UINT>(MB_OK | MB_ICONERROR)) << "an error box with OK only";
-  EXPECT_EQ(boxes[2].text, Question(copy));
+  EXPECT_EQ(boxes[2].text, Question(copy, u"Outbox\\note.txt"));
   EXPECT_EQ(m_app.GetTempFileCount(), 1u);
   EXPECT_EQ(ReadText(copy), "edited");
   EXPECT_EQ(ReadDevice("Outbox\\note.txt"), "<missing>");
@@ -563,7 +567,8 @@ TEST_F(ExecuteTest, TheShutdownQueryAsksOnlyWhileACopyIsOpen) {
   const std::vector<CBoxRecorder::Box> boxes = m_boxes.Boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, vorLoadString(GetModuleResourceHandle(), CShellApp::kShutdownQuestionId));
-  EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+  // Closing anyway drops the edits: the default answer keeps the host open.
+  EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
 }
 
 }  // namespace

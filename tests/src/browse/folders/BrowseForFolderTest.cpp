@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "platform/ui/CDialog.h"
+#include "platform/ui/CWindowImpl.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "platform/win/TextConv.h"
 #include "suite/support/CSettingsManager.h"
 #include "src/browse/folders/CBrowsingDlg.h"
+#include "src/browse/folders/CFileSystemTree.h"
 #include "tests/src/browse/folders/BrowseFixture.h"
 #include "vorshell/vorShell.h"
 
@@ -22,8 +24,8 @@ protected:
     BrowseFixture::SetUp();
     ASSERT_EQ(shellInitLibrary(), 0u);
     m_started = true;
-    SetMessageBoxHook([this](HWND, const std::u16string& text, const std::u16string&, UINT type) {
-      m_questions.push_back({text, type});
+    SetMessageBoxHook([this](HWND, const std::u16string& text, const std::u16string& caption, UINT type) {
+      m_questions.push_back({text, type, caption});
       if (m_dialog != 0) {
         // Whatever the answer, the test ends a dialog that stays open.
         PostMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -64,6 +66,7 @@ protected:
   struct Question {
     std::u16string text;
     UINT type;
+    std::u16string caption;
   };
   bool m_started = false;
   HWND m_dialog = 0;
@@ -137,6 +140,46 @@ TEST_F(BrowseForFolder, SelectingInTheTreeComposesTheField) {
   EXPECT_EQ(std::u16string(buffer.data()), seen);
 }
 
+// A renamed file that is selected keeps its path in the field right: OK hands back the file as
+// it is called now, not a path that no longer exists.
+TEST_F(BrowseForFolder, RenamingTheSelectedFileRenamesItInTheField) {
+  std::vector<WCHAR> buffer = Buffer(u"", 260);
+  std::u16string before;
+  const auto renameSelected = [&](HWND dialog) {
+    const HWND treeWindow = GetDlgItem(dialog, CBrowsingDlg::kTreeControlId);
+    const std::shared_ptr<CWindowImpl> treeImpl = FindWindowImpl(treeWindow);
+    auto* tree = treeImpl ? dynamic_cast<CFileSystemTree*>(treeImpl->Wrapper()) : nullptr;
+    if (tree == nullptr) {
+      ADD_FAILURE() << "no file system tree";
+      return false;
+    }
+    if (tree->SelectAtStart(LocalPath(u"\\%FSROOT%\\readme.txt")) != 0 ||
+        !WaitFor([&] { return tree->GetPendingPath().empty() && !tree->IsEnumerating(); })) {
+      ADD_FAILURE() << "readme.txt cannot be selected";
+      return false;
+    }
+    before = GetWindowTextString(GetDlgItem(dialog, CBrowsingDlg::kPathControlId));
+    if (before.empty()) {
+      ADD_FAILURE() << "the selection did not reach the field";
+      return false;
+    }
+    // What the tree tells when the user has typed the new name.
+    std::u16string name = u"welcome.txt";
+    NMTVDISPINFOW info;
+    info.hdr.code = TVN_ENDLABELEDITW;
+    info.item.hItem = tree->GetSelectedItem();
+    info.item.pszText = name.data();
+    treeImpl->NotifyParent(info.hdr);
+    return WaitFor([&] { return !tree->IsOperationRunning(); });
+  };
+  EXPECT_EQ(Browse(SHELLBFF_PHONES | SHELLBFF_FILES | SHELLBFF_RENAME, buffer,
+                   [&](HWND dialog) { Press(dialog, renameSelected(dialog) ? IDOK : IDCANCEL); }),
+            0u);
+  EXPECT_EQ(before, LocalPath(u"\\%FSROOT%\\readme.txt"));
+  EXPECT_EQ(std::u16string(buffer.data()), LocalPath(u"\\%FSROOT%\\welcome.txt"));
+  EXPECT_TRUE(m_questions.empty());
+}
+
 TEST_F(BrowseForFolder, ReplacingAPhoneFileIsAskedFirst) {
   const std::u16string readme = LocalPath(u"\\%FSROOT%\\readme.txt");
   struct Row {
@@ -167,6 +210,7 @@ TEST_F(BrowseForFolder, ReplacingAPhoneFileIsAskedFirst) {
     if (row.asked) {
       EXPECT_EQ(m_questions[0].text, u"The file already exists on the phone.\n\nDo you want to replace it?");
       EXPECT_EQ(m_questions[0].type, 36u);
+      EXPECT_EQ(m_questions[0].caption, u"Replace File");
     }
     EXPECT_EQ(m_log.Contains("*: User is not sure :-)"), row.answer != IDYES && row.asked);
     EXPECT_EQ(std::u16string(buffer.data()), row.path);

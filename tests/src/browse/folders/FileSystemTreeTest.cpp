@@ -33,8 +33,9 @@ protected:
     m_host.resize(400, 400);
     ASSERT_EQ(m_hostWindow.AttachWidget(&m_host), 0u);
     ASSERT_EQ(m_tree.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 400}, m_hostWindow.GetSafeHwnd(), 1078), 0u);
-    SetMessageBoxHook([this](HWND, const std::u16string& text, const std::u16string&, UINT type) {
+    SetMessageBoxHook([this](HWND, const std::u16string& text, const std::u16string& caption, UINT type) {
       m_boxes.push_back(text);
+      m_captions.push_back(caption);
       return (type & MB_TYPEMASK) == MB_YESNO ? m_answer : IDOK;
     });
   }
@@ -120,6 +121,7 @@ protected:
   CWnd m_hostWindow;
   CTestTree m_tree;
   std::vector<std::u16string> m_boxes;
+  std::vector<std::u16string> m_captions;
   int m_answer = IDYES;
 };
 
@@ -378,6 +380,7 @@ TEST_F(FileSystemTree, DeleteAsksAndRemovesOnlyFiles) {
   PressKey(VK_DELETE);
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0], u"Do you really want to delete the selected file from the phone?");
+  EXPECT_EQ(m_captions[0], u"Delete File") << "a question, not an error";
   EXPECT_FALSE(m_tree.IsOperationRunning());
   EXPECT_TRUE(OnPhone(u"\\%FSROOT%\\readme.txt"));
 
