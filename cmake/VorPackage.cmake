@@ -26,8 +26,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps runs in the package's staging folder, so the folder is given relative to it.
 string(REGEX REPLACE "^/+" "" staged_prefix "${CMAKE_INSTALL_PREFIX}/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${staged_prefix}${VORSHELL_INSTALL_PRIVATE_LIBDIR}")
-# The host opens files with the desktop's opener and shows Qt's dialogs; neither is a library
-# the programs link.
+# The host opens PC files with the desktop's opener, a program rather than a library.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# Android phones are reached through the adb client, run as a program.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "adb")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
