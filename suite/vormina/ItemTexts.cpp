@@ -23,6 +23,7 @@ constexpr SCodeText kErrorTexts[] = {
     {ERROR_INVALID_HANDLE, "The handle is not valid."},
     {ERROR_NOT_ENOUGH_MEMORY, "There is not enough memory to complete the operation."},
     {ERROR_BAD_FORMAT, "The file is not in a format that can be used here."},
+    {ERROR_FILE_TOO_LARGE, "The file is too large for the phone."},
     {ERROR_INVALID_DATA, "The data is not valid."},
     {ERROR_OUTOFMEMORY, "There is not enough memory to complete the operation."},
     {ERROR_NO_MORE_FILES, "There are no more files."},

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr std::size_t kMaxPathUnits = 32768;
-// An application larger than this is not a phone application.
+// The largest application a phone is given; a larger one is refused as too large.
 constexpr std::size_t kMaxAppBytes = 64u << 20;
 
 std::mutex g_initMutex;
@@ -90,7 +90,8 @@ DWORD ReadPcFile(const std::string& path, std::vector<BYTE>& content) {
     return ERROR_FILE_NOT_FOUND;
   }
   if (static_cast<std::uint64_t>(info.st_size) > kMaxAppBytes) {
-    return ERROR_BAD_FORMAT;
+    // Said as it is: the file may well be an application, only not one a phone takes.
+    return ERROR_FILE_TOO_LARGE;
   }
   std::ifstream file(path, std::ios::binary);
   if (!file) {

@@ -353,6 +353,9 @@ TEST_F(FileSystemTest, InstallRecordsJavaApplicationsAndRefusesOtherFiles) {
   const std::u16string jad = write("game.jad", "MIDlet-Name: Game\nMIDlet-Version: 1.0\nMIDlet-Jar-URL: game.jar\n");
   const std::u16string zip = write("other.zip", std::string("PK\x03\x04", 4) + "readme.txt");
   const std::u16string text = write("notes.txt", "just some text\n");
+  // A Java archive past the 64 MiB a phone takes (its size is all that is looked at first).
+  const std::u16string large = write("large.jar", std::string("PK\x03\x04", 4) + "....META-INF/MANIFEST.MF....");
+  std::filesystem::resize_file(folder + "/large.jar", (64u << 20) + 1);
   const struct {
     std::u16string path;
     DWORD expected;
@@ -360,6 +363,7 @@ TEST_F(FileSystemTest, InstallRecordsJavaApplicationsAndRefusesOtherFiles) {
                {jad, 0},
                {zip, ERROR_BAD_FORMAT},
                {text, ERROR_BAD_FORMAT},
+               {large, ERROR_FILE_TOO_LARGE},
                {ImageTextToWide(folder + "/missing.jar"), ERROR_FILE_NOT_FOUND}};
   for (const auto& c : cases) {
     EXPECT_EQ(fsInstallJavaAppW(m_phone, c.path.c_str(), 1, 2, 3, 4), c.expected) << WideToImageText(c.path);
