@@ -36,4 +36,8 @@ public:
   // handles are open: appends the events of what changed since the last poll. Providers
   // whose devices tell their own changes post them with CNotifier::Post instead.
   virtual void Poll(std::vector<SSourceEvent>& events) { (void)events; }
+  // Makes everything stored through the provider final in the device's own files, so a copy
+  // of them taken now is whole: called when the last user frees the library
+  // (fsFreeLibrary) and when the process ends. Sources stay usable.
+  virtual void Flush() {}
 };

@@ -13,6 +13,7 @@
 #include "platform/win/LastError.h"
 #include "suite/vormina/CFileHandles.h"
 #include "suite/vormina/CSourceHandle.h"
+#include "suite/vormina/CSourceRegistry.h"
 #include "suite/vormina/ExportGuard.h"
 #include "suite/vormina/ImageText.h"
 #include "suite/vormina/JavaApp.h"
@@ -124,7 +125,12 @@ DWORD fsFreeLibrary() {
     if (g_initCount == 0) {
       return ERROR_INVALID_FUNCTION;
     }
-    --g_initCount;
+    if (--g_initCount == 0) {
+      // The last user is done: what it stored is made final in the devices' files.
+      for (const std::shared_ptr<IDeviceProvider>& provider : CSourceRegistry::Instance().Providers()) {
+        provider->Flush();
+      }
+    }
     return 0;
   });
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "suite/support/EventLog.h"
@@ -24,9 +25,32 @@ std::string CallKey(const SCallRecord& call) {
 }  // namespace
 
 std::shared_ptr<CImageProvider> CImageProvider::Instance() {
-  // Never destroyed: the notification thread may still poll while the process exits.
-  static auto* provider = new std::shared_ptr<CImageProvider>(new CImageProvider());
+  // Never destroyed: the notification thread may still poll while the process exits. Its
+  // images stay open to the end, so their logs are folded in at exit: the .vorphone file
+  // alone, which is what users copy and back up, then holds every change.
+  static auto* provider = [] {
+    auto* made = new std::shared_ptr<CImageProvider>(new CImageProvider());
+    std::atexit([] { (*Instance()).Flush(); });
+    return made;
+  }();
   return *provider;
+}
+
+void CImageProvider::Flush() {
+  std::vector<std::shared_ptr<CPhoneImage>> images;
+  {
+    std::lock_guard guard(m_mutex);
+    for (const auto& [path, entry] : m_images) {
+      if (entry.image) {
+        images.push_back(entry.image);
+      }
+    }
+  }
+  for (const std::shared_ptr<CPhoneImage>& image : images) {
+    if (const DWORD code = image->Checkpoint()) {
+      basLogEvent(3, "Phone image \"%s\": its log cannot be folded in, error 0x%08X", image->Path().c_str(), code);
+    }
+  }
 }
 
 DWORD CImageProvider::Refresh(CSourceRegistry& registry, std::vector<DWORD>& listedOut) {

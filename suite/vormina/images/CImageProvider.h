@@ -30,6 +30,8 @@ public:
   const char* Name() const override { return "image"; }
   [[nodiscard]] DWORD Refresh(CSourceRegistry& registry, std::vector<DWORD>& listed) override;
   void Poll(std::vector<SSourceEvent>& events) override;
+  // Folds the write-ahead log of every open image into its file.
+  void Flush() override;
 
   // Remembers the call a source has when it is opened, so the first change after that is
   // told even when it comes before the notification thread's first look.

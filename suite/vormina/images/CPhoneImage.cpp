@@ -74,6 +74,23 @@ DWORD CPhoneImage::OpenFileIdentity() {
   return 0;
 }
 
+DWORD CPhoneImage::Checkpoint() {
+  std::lock_guard guard(m_lock);
+  if (CheckFile() != 0) {
+    return 0;
+  }
+  CSqliteStatement statement;
+  if (const DWORD code = m_db.Prepare("PRAGMA wal_checkpoint(TRUNCATE)", statement)) {
+    return code;
+  }
+  // One row: busy, pages in the log, pages folded in.
+  bool hasRow = false;
+  if (const DWORD code = statement.Step(&hasRow)) {
+    return code;
+  }
+  return hasRow && statement.ColumnInt(0) != 0 ? ERROR_SHARING_VIOLATION : 0;
+}
+
 DWORD CPhoneImage::CheckFile() const {
   if (m_readOnly) {
     return ERROR_ACCESS_DENIED;

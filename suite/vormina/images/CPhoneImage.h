@@ -57,6 +57,10 @@ public:
   // can open again) or another file took its place at the path. A file moved with its folder
   // is still the image's file. Every write transaction on Db() runs it first.
   [[nodiscard]] DWORD CheckFile() const;
+  // Folds the write-ahead log into the file and empties it, so the file alone holds every
+  // commit. 0 also for a read-only image or a file that is gone (nothing to fold in);
+  // ERROR_SHARING_VIOLATION while another connection keeps part of the log in use.
+  [[nodiscard]] DWORD Checkpoint();
   // The connection, for callers that hold Lock() (the image tool, the telephony and file
   // system parts of the library).
   const CSqliteDb& Db() const { return m_db; }

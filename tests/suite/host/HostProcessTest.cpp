@@ -254,6 +254,31 @@ TEST(HostProcessTest, ReadOnlyImagesReadAndRefuseEveryWrite) {
   }
 }
 
+// A copy of the .vorphone file taken after the host exits holds what the run stored (here the
+// message it sent), without the log files beside it.
+TEST(HostProcessTest, AnImageCopiedAfterTheHostExitsHoldsTheRunsChanges) {
+  namespace fs = std::filesystem;
+  const fs::path phones = CopyOfSamplePhones("copied-phones");
+  const std::string environment = "VORSHELL_PHONES='" + phones.string() + "' ";
+  auto countSent = [](const std::string& dump) {
+    std::size_t count = 0;
+    for (std::size_t at = dump.find("sent message "); at != std::string::npos; at = dump.find("sent message ", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  const std::size_t before = countSent(RunHost("image dump demo-phone", environment).out);
+  const HostRun sent = RunHost("sms --to 123 --text 'kept after exit'", environment);
+  ASSERT_EQ(sent.status, 0) << sent.out << sent.err;
+  const fs::path backup = fs::path(PrivateFolder()) / "backup-of-phones";
+  fs::remove_all(backup);
+  fs::create_directories(backup);
+  fs::copy_file(phones / "demo-phone.vorphone", backup / "demo-phone.vorphone");
+  const HostRun dump = RunHost("image dump demo-phone", "VORSHELL_PHONES='" + backup.string() + "' ");
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  EXPECT_EQ(countSent(dump.out), before + 1) << dump.out;
+}
+
 TEST(HostProcessTest, ADamagedImageIsReportedInWords) {
   const std::filesystem::path phones = CopyOfSamplePhones("damaged-phones");
   const std::string image = (phones / "demo-phone.vorphone").string();

@@ -17,6 +17,7 @@
 
 #include "suite/vormina/images/CPhoneImage.h"
 #include "suite/vormina/SourceCache.h"
+#include "suite/vormina/VorFileSystem.h"
 #include "suite/vormina/VorminaApi.h"
 #include "tests/suite/vormina/TestPhones.h"
 
@@ -192,6 +193,34 @@ TEST_F(StorageFaultTest, ACommitToAnImageWhoseFileIsGoneIsRefused) {
       ASSERT_EQ(std::rename(moved.c_str(), folder.c_str()), 0);
     }
   }
+}
+
+// What users copy and back up is the .vorphone file alone: once the last user has freed the
+// library, a copy of that file holds every commit, without the log beside it.
+TEST_F(StorageFaultTest, AfterTheLibraryIsFreedTheImageFileAloneHoldsEveryCommit) {
+  const std::string path = m_phones.AddImage("kept", kSmallPhone);
+  const DWORD id = m_phones.SourceIdByLabel(u"Small Phone");
+  ASSERT_EQ(fsInitLibrary(), 0u);
+  HSOURCE handle = 0;
+  ASSERT_EQ(vorOpenSource(&handle, id), 0u);
+  ASSERT_EQ(vorSelectClass(handle, CAPABILITY_PHONEBOOK, SRCCLASS_PHONEBOOKME), 0u);
+  const std::string content = "written just before the stop";
+  DWORD size = static_cast<DWORD>(content.size());
+  ASSERT_EQ(vorWriteStream(handle, CAPABILITY_PHONEBOOK, 0, 0, content.data(), &size), 0u);
+  ASSERT_EQ(vorWriteStream(handle, CAPABILITY_PHONEBOOK, 0, 0, nullptr, nullptr), 0u);
+  ASSERT_EQ(fsFreeLibrary(), 0u);
+
+  const std::string copy = m_phones.Folder() + "/copy/kept.vorphone";
+  std::filesystem::create_directories(m_phones.Folder() + "/copy");
+  std::filesystem::copy_file(path, copy);
+  std::unique_ptr<CPhoneImage> image;
+  std::string message;
+  ASSERT_EQ(CPhoneImage::Open(copy, &image, &message), 0u) << message;
+  std::vector<BYTE> stored;
+  bool found = false;
+  ASSERT_EQ(image->ReadStream(1, SRCCLASS_PHONEBOOKME, 0, stored, &found), 0u);
+  EXPECT_EQ(std::string(stored.begin(), stored.end()), content);
+  EXPECT_EQ(vorCloseSource(handle), 0u) << "the source stays usable after the flush";
 }
 
 TEST_F(StorageFaultTest, WriterKilledMidWriteLeavesASoundImageWithWholeContent) {
