@@ -2,20 +2,30 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/win/TextConv.h"
+#include "suite/host/CIncomingCallWatch.h"
 #include "suite/host/COpenedSource.h"
+#include "suite/host/PhonesAvailability.h"
+#include "suite/support/DialNumber.h"
 #include "suite/vormina/SourceCache.h"
+#include "suite/vormina/VorErrors.h"
+#include "suite/vormina/VorFileSystem.h"
 #include "suite/vormina/VorIds.h"
 #include "suite/vormina/VorminaApi.h"
 
@@ -30,32 +40,220 @@ constexpr Capability kCapabilities[] = {
     {CAPABILITY_FILESYSTEM, "files"},    {CAPABILITY_USSD, "USSD"},
 };
 
-// The row text of one source: its label and what it can do.
-QString DescribeSource(DWORD sourceId) {
+// What a source is, as far as the actions care.
+enum class ESourceKind { Phone, Sim, Backup, Other };
+
+ESourceKind KindOf(const VOR_UNIQUE_ID& id) {
+  switch (id.type) {
+    case 0:
+    case 7:
+      return ESourceKind::Backup;
+    case 4:
+      return ESourceKind::Sim;
+    case 2:
+    case 3:
+    case 5:
+    case 8:
+    case 18:
+    case 19:
+      return ESourceKind::Other;
+    default:
+      return id.type >= 23 ? ESourceKind::Other : ESourceKind::Phone;
+  }
+}
+
+// One row of the phone list: what the actions need to know of the source.
+struct SSourceRow {
+  QString label;
+  QString text;
+  ESourceKind kind = ESourceKind::Other;
+  bool available = false;
+  std::vector<DWORD> capabilities;
+  bool Can(DWORD capability) const {
+    return std::find(capabilities.begin(), capabilities.end(), capability) != capabilities.end();
+  }
+};
+
+SSourceRow DescribeSource(DWORD sourceId) {
+  SSourceRow row;
   COpenedSource handle;
   if (handle.Open(sourceId) != 0) {
-    return QString("source %1 (cannot be opened)").arg(sourceId);
+    row.label = QString("source %1").arg(sourceId);
+    row.text = row.label + " (cannot be opened)";
+    return row;
   }
-  QString text = QString("%1").arg(sourceId);
+  row.text = QString("%1").arg(sourceId);
   if (CSource* source = vorGetSourceObject(handle.Get())) {
     std::u16string label;
     try {
       source->GetLabel(label);
+      row.kind = KindOf(source->GetUniqueId());
+      row.available = (source->GetState() & 0x1) == 0;
     } catch (const vo::CException&) {
       label = u"?";
     }
-    text += "  " + QString::fromStdU16String(label);
-    QStringList capabilities;
+    row.label = QString::fromStdU16String(label);
+    QStringList names;
     for (const Capability& capability : kCapabilities) {
       DWORD supported = 0;
       if (source->TestCapability(capability.number, &supported) == 0 && supported != 0) {
-        capabilities << capability.name;
+        names << capability.name;
+        row.capabilities.push_back(capability.number);
       }
     }
-    text += "  [" + capabilities.join(", ") + "]";
+    row.text += "  " + row.label + "  [" + names.join(", ") + "]";
   }
-  return text;
+  return row;
 }
+
+// Why the phone cannot do an action that needs a connected phone with the capability; empty
+// when it can.
+QString WhyNot(const SSourceRow& row, DWORD capability, const char* doing) {
+  switch (row.kind) {
+    case ESourceKind::Sim:
+      return QString("%1 is a SIM card: it cannot %2").arg(row.label, doing);
+    case ESourceKind::Backup:
+      return QString("%1 is a stored backup: it cannot %2").arg(row.label, doing);
+    case ESourceKind::Other:
+      return QString("%1 is not a phone: it cannot %2").arg(row.label, doing);
+    case ESourceKind::Phone:
+      break;
+  }
+  if (!row.available) {
+    return QString("%1 is busy or not connected").arg(row.label);
+  }
+  if (!row.Can(capability)) {
+    return QString("%1 cannot %2").arg(row.label, doing);
+  }
+  return {};
+}
+
+// The status line: one line cut to the width it is given, the whole text as its tooltip. It
+// asks for no width of its own, so no status ever widens the window.
+class CStatusLine final : public QLabel {
+public:
+  CStatusLine() {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+  }
+  void SetFullText(const QString& text) {
+    m_full = text;
+    setToolTip(text);
+    Elide();
+  }
+  QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+  QSize sizeHint() const override { return {0, fontMetrics().height()}; }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    Elide();
+  }
+
+private:
+  void Elide() {
+    QString line = m_full;
+    line.replace('\n', "  ");
+    setText(fontMetrics().elidedText(line, Qt::ElideRight, std::max(0, width())));
+  }
+  QString m_full;
+};
+
+// The host's compose window: recipients with what each is sent to, the contact picker, the
+// text.
+class CSmsComposeDialog final : public QDialog {
+public:
+  CSmsComposeDialog(QWidget* parent, CHostContext& context, DWORD sourceId)
+      : QDialog(parent), m_context(context), m_sourceId(sourceId) {
+    setWindowTitle("Send SMS");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto* recipientsRow = new QHBoxLayout;
+    m_recipients = new QLineEdit;
+    m_recipients->setPlaceholderText("numbers or names with numbers, separated by ; or ,");
+    auto* pick = new QPushButton("Contacts...");
+    recipientsRow->addWidget(m_recipients, 1);
+    recipientsRow->addWidget(pick);
+    form->addRow("&To:", recipientsRow);
+    m_resolved = new QLabel;
+    m_resolved->setWordWrap(true);
+    m_resolved->setTextFormat(Qt::PlainText);
+    form->addRow("Sent to:", m_resolved);
+    m_text = new QPlainTextEdit;
+    form->addRow("&Text:", m_text);
+    layout->addLayout(form);
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    m_buttons->button(QDialogButtonBox::Ok)->setText("Send");
+    layout->addWidget(m_buttons);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_recipients, &QLineEdit::textChanged, this, [this] { Update(); });
+    connect(m_text, &QPlainTextEdit::textChanged, this, [this] { Update(); });
+    connect(pick, &QPushButton::clicked, this, [this] { Pick(); });
+    setTabOrder(m_recipients, pick);
+    setTabOrder(pick, m_text);
+    setTabOrder(m_text, m_buttons);
+    resize(480, 300);
+    Update();
+  }
+
+  std::u16string Recipients() const { return m_recipients->text().toStdU16String(); }
+  std::u16string Text() const { return m_text->toPlainText().toStdU16String(); }
+
+private:
+  void Update() {
+    const std::vector<SSmsRecipient> recipients = SplitSmsRecipients(Recipients());
+    QStringList lines;
+    bool allNumbers = !recipients.empty();
+    for (const SSmsRecipient& recipient : recipients) {
+      const QString entry = QString::fromStdU16String(recipient.entry);
+      if (recipient.number.empty()) {
+        lines << entry + "  -  not a phone number";
+        allNumbers = false;
+      } else {
+        lines << entry + "  ->  " + QString::fromStdU16String(recipient.number);
+      }
+    }
+    m_resolved->setText(lines.isEmpty() ? QString("nobody yet") : lines.join("\n"));
+    QPushButton* send = m_buttons->button(QDialogButtonBox::Ok);
+    const bool hasText = !m_text->toPlainText().isEmpty();
+    send->setEnabled(allNumbers && hasText);
+    send->setToolTip(!allNumbers ? "Every recipient needs a phone number"
+                                 : (!hasText ? "There is no text to send" : QString()));
+  }
+
+  void Pick() {
+    std::vector<WCHAR> buffer(4096, 0);
+    SHELLPHONEBOOKBROWSEINFO info{};
+    info.cbSize = sizeof info;
+    info.dwFlags = SHELLPB_NUMBERS;
+    info.hwndOwner = m_context.mainWindow;
+    info.pBuffer = buffer.data();
+    info.cchBuffer = static_cast<DWORD>(buffer.size());
+    info.dwSourceId = m_sourceId;
+    if (m_context.module.PhonebookBrowseW == nullptr || m_context.module.PhonebookBrowseW(&info) != 0) {
+      return;
+    }
+    QStringList picked;
+    for (std::size_t at = 0; at < buffer.size() && buffer[at] != 0;) {
+      const std::u16string text(buffer.data() + at);
+      picked << QString::fromStdU16String(text);
+      at += text.size() + 1;
+    }
+    QString all = m_recipients->text().trimmed();
+    if (!all.isEmpty() && !all.endsWith(';')) {
+      all += "; ";
+    }
+    m_recipients->setText(all + picked.join("; "));
+  }
+
+  CHostContext& m_context;
+  const DWORD m_sourceId;
+  QLineEdit* m_recipients = nullptr;
+  QLabel* m_resolved = nullptr;
+  QPlainTextEdit* m_text = nullptr;
+  QDialogButtonBox* m_buttons = nullptr;
+};
 
 class CClosingWindow : public CHostMainWindow {
 public:
@@ -73,12 +271,79 @@ protected:
   }
 };
 
+// Marks the window as running a module dialog for as long as it lives.
+class CDialogScope {
+public:
+  explicit CDialogScope(bool& flag) : m_flag(flag) { m_flag = true; }
+  CDialogScope(const CDialogScope&) = delete;
+  CDialogScope& operator=(const CDialogScope&) = delete;
+  ~CDialogScope() { m_flag = false; }
+
+private:
+  bool& m_flag;
+};
+
+bool HasDigit(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char16_t unit) { return unit >= u'0' && unit <= u'9'; });
+}
+
+std::u16string Trimmed(std::u16string_view text) {
+  const auto blank = [](char16_t unit) { return unit == u' ' || unit == u'\t' || unit == u'\u00A0'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return std::u16string(text);
+}
+
+std::vector<std::u16string> SplitAt(std::u16string_view text, char16_t separator) {
+  std::vector<std::u16string> pieces;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    if (at == text.size() || text[at] == separator) {
+      pieces.emplace_back(text.substr(start, at - start));
+      start = at + 1;
+    }
+  }
+  return pieces;
+}
+
 }  // namespace
+
+std::vector<SSmsRecipient> SplitSmsRecipients(const std::u16string& text) {
+  std::vector<SSmsRecipient> recipients;
+  for (const std::u16string& part : SplitAt(text, u';')) {
+    std::vector<std::u16string> pieces = SplitAt(part, u',');
+    const bool commasSeparate =
+        pieces.size() > 1 && std::all_of(pieces.begin(), pieces.end(), [](const std::u16string& piece) {
+          return HasDigit(piece) || Trimmed(piece).empty();
+        });
+    if (!commasSeparate) {
+      pieces = {part};
+    }
+    for (const std::u16string& piece : pieces) {
+      std::u16string entry = Trimmed(piece);
+      if (entry.empty()) {
+        continue;
+      }
+      std::u16string number = vor::text::CleanDialNumber(entry);
+      if (!HasDigit(number)) {
+        number.clear();
+      }
+      recipients.push_back({std::move(entry), std::move(number)});
+    }
+  }
+  return recipients;
+}
 
 CHostMainWindow::CHostMainWindow(CHostContext& context) : m_context(context) {
   setWindowTitle("vorShell");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel("Phones:"));
+  m_noPhones = new QLabel;
+  m_noPhones->setWordWrap(true);
+  m_noPhones->setTextFormat(Qt::PlainText);
+  m_noPhones->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  m_noPhones->hide();
+  layout->addWidget(m_noPhones);
   m_sources = new QListWidget;
   layout->addWidget(m_sources);
 
@@ -86,28 +351,41 @@ CHostMainWindow::CHostMainWindow(CHostContext& context) : m_context(context) {
   struct Action {
     const char* text;
     void (CHostMainWindow::*run)();
+    QPushButton** button;
   };
+  QPushButton* contacts = nullptr;
+  QPushButton* browse = nullptr;
   const Action actions[] = {
-      {"Dial...", &CHostMainWindow::Dial},          {"Send SMS...", &CHostMainWindow::SendSms},
-      {"Contacts...", &CHostMainWindow::PickContacts}, {"Browse...", &CHostMainWindow::BrowseFolders},
-      {"Open file...", &CHostMainWindow::OpenFile}, {"Install...", &CHostMainWindow::InstallApplication},
+      {"Dial...", &CHostMainWindow::Dial, &m_dial},
+      {"Send SMS...", &CHostMainWindow::SendSms, &m_sms},
+      {"Contacts...", &CHostMainWindow::PickContacts, &contacts},
+      {"Browse...", &CHostMainWindow::BrowseFolders, &browse},
+      {"Open a phone's file...", &CHostMainWindow::OpenFile, &m_open},
+      {"Install...", &CHostMainWindow::InstallApplication, &m_install},
   };
   for (const Action& action : actions) {
     auto* button = new QPushButton(action.text);
     const auto run = action.run;
     connect(button, &QPushButton::clicked, this, [this, run] { (this->*run)(); });
     buttons->addWidget(button);
+    *action.button = button;
   }
+  contacts->setToolTip("Pick numbers from the phonebooks of every phone");
+  browse->setToolTip("Browse the folders of the PC and the phones");
   auto* refresh = new QPushButton("Refresh");
+  refresh->setToolTip("List the phones of the phones folder again");
   connect(refresh, &QPushButton::clicked, this, [this] { RefreshSources(); });
   buttons->addWidget(refresh);
   layout->addLayout(buttons);
 
-  m_status = new QLabel;
-  m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  m_status = new CStatusLine;
   layout->addWidget(m_status);
+  connect(m_sources, &QListWidget::currentRowChanged, this, [this] { UpdateActions(); });
+  m_calls = std::make_unique<CIncomingCallWatch>(this, [this](DWORD id) { OnRing(id); });
   RefreshSources();
 }
+
+CHostMainWindow::~CHostMainWindow() = default;
 
 DWORD CHostMainWindow::Register() {
   if (const DWORD code = m_window.AttachWidget(this); code != 0) {
@@ -122,67 +400,131 @@ void CHostMainWindow::RefreshSources() {
   m_sources->clear();
   std::vector<DWORD> ids;
   (void)g_SourceStorage.EnumSources(ids, 0xFFFFFFFFu);  // on failure the list stays empty
+  std::vector<DWORD> callable;
   for (DWORD id : ids) {
-    auto* item = new QListWidgetItem(DescribeSource(id));
+    const SSourceRow row = DescribeSource(id);
+    auto* item = new QListWidgetItem(row.text);
     item->setData(Qt::UserRole, static_cast<uint>(id));
     m_sources->addItem(item);
+    if (WhyNot(row, CAPABILITY_CALLS, "").isEmpty()) {
+      callable.push_back(id);
+    }
   }
+  const std::string why = ids.empty() ? WhyNoPhones() : std::string();
+  m_noPhones->setText(QString::fromStdString(why));
+  m_noPhones->setVisible(!why.empty());
   if (m_sources->count() > 0) {
     m_sources->setCurrentRow(0);
   }
+  m_calls->Watch(callable);
+  UpdateActions();
 }
+
+std::vector<DWORD> CHostMainWindow::WatchedPhones() const { return m_calls->Watched(); }
 
 DWORD CHostMainWindow::SelectedSource() const {
   const QListWidgetItem* item = m_sources->currentItem();
   return item != nullptr ? item->data(Qt::UserRole).toUInt() : 0;
 }
 
-void CHostMainWindow::ShowResult(const char* action, DWORD code) {
-  m_status->setText(QString("%1: %2").arg(action, QString::fromStdString(DescribeResult(code))));
+void CHostMainWindow::UpdateActions() {
+  const DWORD id = SelectedSource();
+  const SSourceRow row = id != 0 ? DescribeSource(id) : SSourceRow{};
+  struct Rule {
+    QPushButton* button;
+    DWORD capability;
+    const char* doing;
+    const char* what;
+  };
+  const Rule rules[] = {
+      {m_dial, CAPABILITY_CALLS, "place calls", "Dial a number or send a USSD request through the phone"},
+      {m_sms, CAPABILITY_SMS, "send text messages", "Send a text message through the phone"},
+      {m_open, CAPABILITY_FILESYSTEM, "hold files", "Open a file of the phone in its application"},
+      {m_install, CAPABILITY_FILESYSTEM, "take applications", "Install an application on the phone"},
+  };
+  for (const Rule& rule : rules) {
+    const QString why = id == 0 ? QString("No phone is selected") : WhyNot(row, rule.capability, rule.doing);
+    rule.button->setEnabled(why.isEmpty());
+    rule.button->setToolTip(why.isEmpty() ? QString(rule.what) : why);
+  }
+}
+
+void CHostMainWindow::SetStatus(const QString& text) {
+  m_statusText = text;
+  static_cast<CStatusLine*>(m_status)->SetFullText(text);
+}
+
+QString CHostMainWindow::StatusText() const { return m_statusText; }
+
+void CHostMainWindow::ShowResult(const char* action, DWORD code, const QString& detail) {
+  QString text = QString("%1: %2").arg(action, QString::fromStdString(DescribeResult(code)));
+  if (!detail.isEmpty()) {
+    text += " - " + detail;
+  }
+  SetStatus(text);
+}
+
+void CHostMainWindow::OnRing(DWORD sourceId) {
+  if (m_inDialog || m_context.module.DialW == nullptr) {
+    return;  // the user is busy with a dialog; the phone keeps ringing
+  }
+  const CDialogScope scope(m_inDialog);
+  SHELLDIALINFOW info{};
+  info.cbSize = sizeof info;
+  info.dwFlags = SHELLDIAL_MONITOR;
+  info.dwSourceId = sourceId;
+  info.hwndOwner = m_context.mainWindow;
+  ShowResult("incoming call", m_context.module.DialW(&info));
 }
 
 void CHostMainWindow::Dial() {
-  bool ok = false;
-  const QString number = QInputDialog::getText(this, "Dial", "Number:", QLineEdit::Normal, {}, &ok);
-  if (!ok) {
-    return;
-  }
+  const CDialogScope scope(m_inDialog);
   SHELLDIALINFOW info{};
   info.cbSize = sizeof info;
   info.dwSourceId = SelectedSource();
   info.hwndOwner = m_context.mainWindow;
-  const std::u16string text = number.toStdU16String().substr(0, SHELLDIAL_TEXT_LENGTH - 1);
-  std::copy(text.begin(), text.end(), info.szNumber);
   ShowResult("dial", m_context.module.DialW(&info));
 }
 
 void CHostMainWindow::SendSms() {
-  bool ok = false;
-  const QString number = QInputDialog::getText(this, "Send SMS", "Number:", QLineEdit::Normal, {}, &ok);
-  if (!ok || number.isEmpty()) {
+  const CDialogScope scope(m_inDialog);
+  CSmsComposeDialog compose(this, m_context, SelectedSource());
+  if (compose.exec() != QDialog::Accepted) {
     return;
   }
-  const QString text = QInputDialog::getMultiLineText(this, "Send SMS", "Text:", {}, &ok);
-  if (!ok) {
-    return;
+  (void)SendSmsTo(compose.Recipients(), compose.Text());
+}
+
+DWORD CHostMainWindow::SendSmsTo(const std::u16string& recipients, const std::u16string& text) {
+  const std::vector<SSmsRecipient> split = SplitSmsRecipients(recipients);
+  if (split.empty()) {
+    ShowResult("send SMS", ERROR_INVALID_PARAMETER, "no recipient");
+    return ERROR_INVALID_PARAMETER;
   }
-  const std::u16string wideNumber = number.toStdU16String();
-  const std::u16string wideText = text.toStdU16String();
-  const WCHAR* numbers[] = {wideNumber.c_str()};
+  // Each entry as written: the module takes the number from it and names a wrong one.
+  std::vector<const WCHAR*> numbers;
+  QStringList sentTo;
+  for (const SSmsRecipient& recipient : split) {
+    numbers.push_back(recipient.entry.c_str());
+    sentTo << QString::fromStdU16String(recipient.number.empty() ? recipient.entry : recipient.number);
+  }
   SHELLSMSINFOW info{};
   info.cbSize = sizeof info;
   info.dwFlags = SHELLSMS_CONCATENATE;
   info.dwRepeat = 1;
-  info.ppNumbers = numbers;
-  info.dwNumberCount = 1;
-  info.pszText = wideText.c_str();
+  info.ppNumbers = numbers.data();
+  info.dwNumberCount = static_cast<DWORD>(numbers.size());
+  info.pszText = text.c_str();
   info.hwndOwner = m_context.mainWindow;
   info.dwFirstOctet = 0x01;
   info.dwSourceId = SelectedSource();
-  ShowResult("send SMS", m_context.module.SendSMSW(&info));
+  const DWORD result = m_context.module.SendSMSW(&info);
+  ShowResult("send SMS", result, "to " + sentTo.join(", "));
+  return result;
 }
 
 void CHostMainWindow::PickContacts() {
+  const CDialogScope scope(m_inDialog);
   std::vector<WCHAR> buffer(4096, 0);
   SHELLPHONEBOOKBROWSEINFO info{};
   info.cbSize = sizeof info;
@@ -192,48 +534,63 @@ void CHostMainWindow::PickContacts() {
   info.cchBuffer = static_cast<DWORD>(buffer.size());
   info.dwSourceId = SelectedSource();
   const DWORD result = m_context.module.PhonebookBrowseW(&info);
-  ShowResult("contacts", result);
+  QStringList picked;
   if (result == 0) {
-    QStringList picked;
     for (std::size_t at = 0; at < buffer.size() && buffer[at] != 0;) {
       const std::u16string text(buffer.data() + at);
       picked << QString::fromStdU16String(text);
       at += text.size() + 1;
     }
-    m_status->setText(m_status->text() + "\n" + picked.join("; "));
   }
+  ShowResult("contacts", result, picked.join("; "));
 }
 
 void CHostMainWindow::BrowseFolders() {
+  const CDialogScope scope(m_inDialog);
   std::vector<WCHAR> path(260, 0);
   SHELLBROWSEFOLDERINFOW info{sizeof info, SHELLBFF_PCSHELL | SHELLBFF_PHONES | SHELLBFF_FILES, 0,
                               m_context.mainWindow, 0, path.data(), static_cast<DWORD>(path.size())};
   const DWORD result = m_context.module.BrowseForFolderW(&info);
-  ShowResult("browse", result);
-  if (result == 0) {
-    m_status->setText(m_status->text() + "\n" + QString::fromStdU16String(std::u16string(path.data())));
-  }
+  ShowResult("browse", result, result == 0 ? QString::fromStdU16String(std::u16string(path.data())) : QString());
 }
 
 void CHostMainWindow::OpenFile() {
-  bool ok = false;
-  const QString devicePath =
-      QInputDialog::getText(this, "Open a phone's file", "Path on the phone:", QLineEdit::Normal, "\\", &ok);
-  if (!ok || devicePath.isEmpty()) {
+  const CDialogScope scope(m_inDialog);
+  // The module's own browser shows the phone's files as the user knows them; what it hands
+  // back is the file's place on the PC, which the device library turns into the phone's path.
+  std::vector<WCHAR> path(1024, 0);
+  SHELLBROWSEFOLDERINFOW info{sizeof info, SHELLBFF_PHONES | SHELLBFF_FILES, 0, m_context.mainWindow, 0, path.data(),
+                              static_cast<DWORD>(path.size())};
+  const DWORD browsed = m_context.module.BrowseForFolderW(&info);
+  if (browsed != 0) {
+    if (browsed != VOR_E_CANCELLED) ShowResult("open", browsed);
+    return;
+  }
+  path.back() = 0;
+  std::vector<WCHAR> devicePath(1024, 0);
+  HSOURCE handle = 0;
+  if (const DWORD code = fsPath2VOPathW(path.data(), &handle, devicePath.data(),
+                                        static_cast<DWORD>(devicePath.size()), 0);
+      code != 0) {
+    ShowResult("open", code, QString::fromStdU16String(std::u16string(path.data())));
     return;
   }
   COpenedSource source;
-  if (const DWORD code = source.Open(SelectedSource()); code != 0) {
-    ShowResult("open", code);
+  source.Adopt(handle);
+  devicePath.back() = 0;
+  if (source.Get() == 0) {
+    ShowResult("open", ERROR_INVALID_PARAMETER, "choose a file on a phone");
     return;
   }
-  const std::u16string file = devicePath.toStdU16String();
-  ShowResult("open",
-             m_context.module.ExecuteW(source.Get(), m_context.mainWindow, u"open", file.c_str(), nullptr, nullptr));
+  const std::u16string file(devicePath.data());
+  ShowResult("open", m_context.module.ExecuteW(source.Get(), m_context.mainWindow, u"open", file.c_str(), nullptr, nullptr),
+             QString::fromStdU16String(std::u16string(path.data())));
 }
 
 void CHostMainWindow::InstallApplication() {
-  const QString file = QFileDialog::getOpenFileName(this, "Install an application");
+  const CDialogScope scope(m_inDialog);
+  const QString file = QFileDialog::getOpenFileName(this, "Install an application", {},
+                                                    "Applications (*.jad *.jar *.apk);;All files (*)");
   if (file.isEmpty()) {
     return;
   }
@@ -244,7 +601,7 @@ void CHostMainWindow::InstallApplication() {
   }
   const std::u16string path = file.toStdU16String();
   SHELLINSTALLINFOW info{path.c_str(), 0, 0, 0, 0};
-  ShowResult("install", m_context.module.InstallAppW(source.Get(), &info, m_context.mainWindow));
+  ShowResult("install", m_context.module.InstallAppW(source.Get(), &info, m_context.mainWindow), file);
 }
 
 int RunHostMainWindow(CHostContext& context) {

@@ -15,6 +15,8 @@ public:
   }
   // vorOpenSource's code; on failure Get() stays 0. Call once per object.
   [[nodiscard]] DWORD Open(DWORD sourceId) { return vorOpenSource(&m_handle, sourceId); }
+  // Takes a handle opened elsewhere (0 for none). Call once per object.
+  void Adopt(HSOURCE handle) { m_handle = handle; }
   HSOURCE Get() const { return m_handle; }
 
 private:
