@@ -13,11 +13,28 @@ namespace {
 // Constant-initialised, so no static constructor runs for it.
 std::atomic<DWORD> g_lastUniqueId{0};
 
+// The run of identifiers reserved by this thread: [next, end).
+thread_local DWORD t_nextReserved = 0;
+thread_local DWORD t_endReserved = 0;
+
 }  // namespace
 
 DWORD CRawItemPart::NextUniqueId() {
+  if (t_nextReserved != t_endReserved) {
+    return t_nextReserved++;
+  }
   return g_lastUniqueId.fetch_add(1, std::memory_order_relaxed) + 1;
 }
+
+CRawItemPart::CIdReservation::CIdReservation(DWORD count) noexcept {
+  // A run that would wrap the counter is not taken; the parts then count one by one.
+  if (count > 1 && count < 0x10000) {
+    t_nextReserved = g_lastUniqueId.fetch_add(count, std::memory_order_relaxed) + 1;
+    t_endReserved = t_nextReserved + count;
+  }
+}
+
+CRawItemPart::CIdReservation::~CIdReservation() { t_nextReserved = t_endReserved; }
 
 CRawItemPart::CRawItemPart(CRawPhonebookItem* owner, WORD type)
     : m_owner(owner), m_uniqueId(NextUniqueId()), m_type(type) {}

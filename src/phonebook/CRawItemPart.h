@@ -118,6 +118,17 @@ public:
   // The next value of the process-wide part identifier counter (atomic).
   [[nodiscard]] static DWORD NextUniqueId();
 
+  // While it lives, the parts this thread makes take their identifiers from a run of `count`
+  // taken from the counter in one step (a decoder knows how many parts an entry holds). What
+  // is left of the run when it ends is skipped; the identifiers stay unique.
+  class CIdReservation {
+  public:
+    explicit CIdReservation(DWORD count) noexcept;
+    ~CIdReservation();
+    CIdReservation(const CIdReservation&) = delete;
+    CIdReservation& operator=(const CIdReservation&) = delete;
+  };
+
 protected:
   // Keeps `arena` alive for as long as the part lives, so the part may refer to memory in it
   // (a text). A part holds one block at most: false, and nothing held, when it holds another.

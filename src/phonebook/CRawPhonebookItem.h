@@ -190,7 +190,11 @@ public:
   // flags, index and modified states do not count.
   [[nodiscard]] std::uint32_t GetChangeStamp() const { return m_changeStamp; }
   // Takes a new stamp. The item does this itself; a part does it when its value changes.
-  void NoteChange() noexcept { m_changeStamp = NextChangeStamp(); }
+  void NoteChange() noexcept {
+    if (!m_decoding) {
+      m_changeStamp = NextChangeStamp();
+    }
+  }
 
   // Makes this item a copy of `source` (its parts copied in order, each recording its source
   // part as origin and taking over its identifier and modified state). The synchronization
@@ -219,7 +223,8 @@ private:
   // Sizes the part list for the records in [pos, end) at once and makes the item's block
   // with room for `labelUnits` and what those records will place in it. Texts that lie in an
   // older block become copies of their own first. May throw std::bad_alloc.
-  void PrepareForRecords(std::size_t labelUnits, const BYTE* pos, const BYTE* end);
+  // Returns how many parts those records make.
+  [[nodiscard]] std::size_t PrepareForRecords(std::size_t labelUnits, const BYTE* pos, const BYTE* end);
   // Code units in the item's block for a text of `units` decoded from `data`; null when the
   // item has no block or it has no room (the caller then makes a copy on the heap).
   [[nodiscard]] const char16_t* PlaceUnits(const BYTE* data, std::size_t units);
@@ -286,5 +291,7 @@ private:
   // Few entries carry a synchronization identifier: it is held apart, and none is null.
   std::unique_ptr<std::vector<BYTE>> m_syncId;
   bool m_extraFlag = false;
+  // Set while a decode runs: it took one stamp for all it changes.
+  bool m_decoding = false;
   std::uint32_t m_changeStamp = NextChangeStamp();
 };

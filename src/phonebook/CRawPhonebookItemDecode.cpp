@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "platform/win/LastError.h"
@@ -287,6 +288,12 @@ DWORD CRawPhonebookItem::ProcessStream(CInputStream& input, CMemBuffer& buffer) 
   // A damaged stream can hold the same fault in every few bytes: one line with its count.
   const CLogRepeats repeats;
   NoteChange();
+  // One stamp stands for everything the decode changes.
+  struct CQuiet {
+    bool& decoding;
+    explicit CQuiet(bool& flag) : decoding(flag) { decoding = true; }
+    ~CQuiet() { decoding = false; }
+  } quiet(m_decoding);
   try {
     return Decode(input, buffer);
   } catch (const std::bad_alloc&) {
@@ -324,6 +331,8 @@ DWORD CRawPhonebookItem::Decode(CInputStream& input, CMemBuffer& buffer) {
 
 DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
   DWORD result = 0;
+  // The identifiers of all parts of the entry at once.
+  std::optional<CRawItemPart::CIdReservation> ids;
   BYTE field[4];
   DWORD count = sizeof(field);
   if (const DWORD error = input.ReadField(field, count); error != 0) {
@@ -363,7 +372,7 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
       return error;
     }
     const std::size_t units = got / 2;
-    PrepareForRecords(units, input.pos, input.end);
+    ids.emplace(static_cast<DWORD>(PrepareForRecords(units, input.pos, input.end)));
     if (const char16_t* placed = PlaceUnits(label, units); placed != nullptr) {
       m_label.Borrow(placed, units);
     } else {
@@ -423,7 +432,7 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
   return result;
 }
 
-void CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const BYTE* pos, const BYTE* end) {
+std::size_t CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const BYTE* pos, const BYTE* end) {
   const RecordCounts counts = CountRecords(pos, end);
   const std::size_t partCount = m_parts.size() + counts.parts;
   // Without a block (no room for one) every value goes to the heap instead.
@@ -449,10 +458,11 @@ void CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const BYTE* po
     // Not fatal here: the part that finds no room reports it where it is added. The list
     // then stays where it is, so the old block must stay too.
     if (m_arena.Get() != nullptr && m_parts.get_allocator().GetArena() == m_arena.Get()) {
-      return;
+      return counts.parts;
     }
   }
   m_arena = std::move(arena);
+  return counts.parts;
 }
 
 const char16_t* CRawPhonebookItem::PlaceUnits(const BYTE* data, std::size_t units) {
