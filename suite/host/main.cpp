@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include <QApplication>
@@ -45,7 +46,7 @@ void LogQtMessage(QtMsgType type, const QMessageLogContext&, const QString& mess
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int RunHost(int argc, char** argv) {
   qInstallMessageHandler(&LogQtMessage);
   const bool display = HasDisplay();
   CShellModule module;
@@ -108,4 +109,16 @@ int main(int argc, char** argv) {
     return command->run(context, argc - first, argv + first);
   }
   return RunHostMainWindow(context);
+}
+
+int main(int argc, char** argv) {
+  // Whatever the phones hold, the host ends with a message and a status, never with an abort.
+  try {
+    return RunHost(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "vorshell: out of memory\n";
+  } catch (...) {
+    std::cerr << "vorshell: internal error\n";
+  }
+  return kExitFailed;
 }

@@ -1,6 +1,7 @@
 // vorphonebook run as the build runs it: filling a phonebook class of an image made by the
 // image tool, refusing what it must not write, and dumping what a class holds.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -164,6 +165,26 @@ TEST_F(PhonebookTool, FaultsOfTheWorkEndWithStatusOne) {
     const SToolRun run = RunTool("vorphonebook", c.words);
     EXPECT_EQ(run.status, 1) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+// A stream number the image cannot really hold (stream numbers are 16 bits) ends a dump with
+// status 1 and a sentence; nothing is sized by the count it would give, and nothing aborts.
+TEST_F(PhonebookTool, ADumpOfAClassWithAnImpossibleStreamNumberFailsInWords) {
+  for (const char* number : {"65536", "4294967294"}) {
+    SCOPED_TRACE(number);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_image.c_str(), &db), SQLITE_OK);
+    const std::string insert = std::string("INSERT OR REPLACE INTO streams(source, class, stream, data) "
+                                           "VALUES(1, 16809984, ") + number + ", x'00')";
+    EXPECT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const SToolRun dumped = Dump("SRCCLASS_PHONEBOOKME");
+    EXPECT_EQ(dumped.status, 1) << dumped.out << dumped.err;
+    EXPECT_NE(dumped.err.find("cannot be counted"), std::string::npos) << dumped.err;
+    ASSERT_EQ(sqlite3_open(m_image.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DELETE FROM streams WHERE stream > 65535", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
   }
 }
 

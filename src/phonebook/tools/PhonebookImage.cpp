@@ -253,6 +253,11 @@ DWORD ReadPhonebookStreams(HSOURCE source, DWORD classId, std::vector<std::vecto
   if (const DWORD code = StreamCount(source, &count)) {
     return Fail(code, "the streams of " + className + " cannot be counted", problem);
   }
+  // Stream numbers are 16 bits; a larger count is damage, and must not size the list.
+  if (count > 0x10000) {
+    *problem = className + " reports " + std::to_string(count) + " streams, more than a class can hold (65536)";
+    return ERROR_FILE_CORRUPT;
+  }
   streams->resize(count);
   for (DWORD streamId = 0; streamId < count; ++streamId) {
     if (const DWORD code = ReadStream(source, streamId, (*streams)[streamId])) {

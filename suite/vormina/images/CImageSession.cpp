@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+
 #include "suite/vormina/CNotifier.h"
 #include "suite/vormina/CSourceHandle.h"
 #include "suite/vormina/VorErrors.h"
@@ -67,6 +69,30 @@ DWORD CImageSession::StreamCount(CSourceHandle& /*handle*/, DWORD /*capability*/
 }
 
 DWORD CImageSession::EnsureClassCache(CSourceHandle& handle, DWORD capability, DWORD classId, SClassCache** cache) {
+  CPhoneImage* image = m_image.get();
+  const auto failed = m_failedFills.find(capability);
+  if (failed != m_failedFills.end() && failed->second.classId == classId) {
+    SFailedFill& fill = failed->second;
+    const std::int64_t now = SteadyMs();
+    if (now - fill.checkedMs >= kCacheCheckIntervalMs) {
+      bool changed = false;
+      (void)image->Refresh(&changed);
+      fill.checkedMs = now;
+    }
+    if (fill.generation == image->Generation()) {
+      return fill.code;
+    }
+    m_failedFills.erase(failed);
+  }
+  const DWORD code = FillClassCache(handle, capability, classId, cache);
+  // A stop asked for, or memory short, is not the class's fault: the next read tries again.
+  if (code != 0 && code != VOR_E_CANCELLED && code != ERROR_NOT_ENOUGH_MEMORY) {
+    m_failedFills[capability] = SFailedFill{classId, image->Generation(), SteadyMs(), code};
+  }
+  return code;
+}
+
+DWORD CImageSession::FillClassCache(CSourceHandle& handle, DWORD capability, DWORD classId, SClassCache** cache) {
   const std::shared_ptr<CImageSource>& source = m_source;
   CPhoneImage* image = m_image.get();
   auto found = m_caches.find(capability);
@@ -134,8 +160,12 @@ DWORD CImageSession::EnsureClassCache(CSourceHandle& handle, DWORD capability, D
       break;
     }
     if (next == visited && next < count) {
-      // After the first slice the size of the whole class can be guessed well.
-      filled.bytes.reserve(filled.bytes.size() / visited * count + filled.bytes.size() / 8);
+      // After the first slice the size of the whole class can be guessed well. Only a guess:
+      // it never asks for more than a class of ordinary entries takes, and the buffer grows
+      // as it must past that.
+      constexpr std::size_t kMaxGuessBytes = 64u << 20;
+      const std::size_t guess = filled.bytes.size() / visited * count + filled.bytes.size() / 8;
+      filled.bytes.reserve(std::min(guess, kMaxGuessBytes));
     }
     progress.Report(next, count);
   }

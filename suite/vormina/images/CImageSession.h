@@ -30,7 +30,10 @@ public:
                                  std::vector<BYTE>& scratch, const BYTE** content, std::size_t* size) override;
   [[nodiscard]] DWORD CommitStream(CSourceHandle& handle, DWORD capability, DWORD classId, DWORD stream,
                                    const std::vector<BYTE>& data) override;
-  void DropCache(DWORD capability) override { m_caches.erase(capability); }
+  void DropCache(DWORD capability) override {
+    m_caches.erase(capability);
+    m_failedFills.erase(capability);
+  }
 
 private:
   // The streams of one class as the image held them: all bytes in one buffer, and per
@@ -48,10 +51,20 @@ private:
     std::vector<SSpan> spans;
   };
   [[nodiscard]] DWORD EnsureClassCache(CSourceHandle& handle, DWORD capability, DWORD classId, SClassCache** cache);
+  [[nodiscard]] DWORD FillClassCache(CSourceHandle& handle, DWORD capability, DWORD classId, SClassCache** cache);
 
   const std::shared_ptr<CImageSource> m_source;
   // The image the handle was opened on. It stays the same for the handle's life, also when
   // the file is replaced meanwhile (later opens get the new one).
   const std::shared_ptr<CPhoneImage> m_image;
   std::map<DWORD, SClassCache> m_caches;  // capability -> cache of its selected class
+  // A class whose fill failed, with the code, until the image changes: a damaged class is
+  // not read whole again for every stream asked of it.
+  struct SFailedFill {
+    DWORD classId = 0;
+    std::uint64_t generation = 0;
+    std::int64_t checkedMs = 0;
+    DWORD code = 0;
+  };
+  std::map<DWORD, SFailedFill> m_failedFills;  // capability -> its last failed fill
 };

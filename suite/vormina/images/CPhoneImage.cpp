@@ -189,7 +189,7 @@ DWORD CPhoneImage::PrepareStatements() {
     return code;
   }
   if (const DWORD code =
-          m_db.Prepare("SELECT max(stream) FROM streams WHERE source=?1 AND class=?2", m_streamCount)) {
+          m_db.Prepare("SELECT max(stream), min(stream) FROM streams WHERE source=?1 AND class=?2", m_streamCount)) {
     return code;
   }
   if (const DWORD code = m_db.Prepare("PRAGMA data_version", m_dataVersionQuery)) {
@@ -335,11 +335,20 @@ DWORD CPhoneImage::StreamCount(std::int64_t source, std::int64_t classId, DWORD*
   (void)m_streamCount.BindInt(2, classId);
   bool hasRow = false;
   const DWORD code = m_streamCount.Step(&hasRow);
-  *count = (code == 0 && hasRow && !m_streamCount.ColumnIsNull(0))
-               ? static_cast<DWORD>(m_streamCount.ColumnInt(0) + 1)
-               : 0;
+  const std::int64_t highest = (code == 0 && hasRow && !m_streamCount.ColumnIsNull(0)) ? m_streamCount.ColumnInt(0) : -1;
+  const std::int64_t lowest = (code == 0 && hasRow && !m_streamCount.ColumnIsNull(1)) ? m_streamCount.ColumnInt(1) : 0;
   m_streamCount.Reset();
-  return code;
+  *count = 0;
+  if (code != 0) {
+    return code;
+  }
+  // Stream numbers are 16 bits: a row outside 0 .. 65535 is damage, and the count it would
+  // give must never size anything (callers keep a slot per stream).
+  if (highest > kMaxStreamNumber || lowest < 0) {
+    return ERROR_FILE_CORRUPT;
+  }
+  *count = static_cast<DWORD>(highest + 1);
+  return 0;
 }
 
 DWORD CPhoneImage::ReadStream(std::int64_t source, std::int64_t classId, DWORD stream, std::vector<BYTE>& data,

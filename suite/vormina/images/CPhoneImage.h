@@ -84,7 +84,9 @@ public:
                                std::size_t size);
 
   // Streams of a class are numbered 0 .. count - 1; the count is one past the highest stored
-  // number, so a number below it without a row is an empty stream.
+  // number, so a number below it without a row is an empty stream. A class with a row
+  // numbered outside 0 .. kMaxStreamNumber is damaged: ERROR_FILE_CORRUPT, count 0.
+  static constexpr std::int64_t kMaxStreamNumber = 0xFFFF;
   [[nodiscard]] DWORD StreamCount(std::int64_t source, std::int64_t classId, DWORD* count);
   // *found false when no row holds the stream.
   [[nodiscard]] DWORD ReadStream(std::int64_t source, std::int64_t classId, DWORD stream, std::vector<BYTE>& data,

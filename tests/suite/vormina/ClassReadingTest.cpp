@@ -2,6 +2,7 @@
 // and a cache that follows changes made by another connection.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -170,6 +171,49 @@ TEST_F(ClassReadingTest, CacheFollowsAChangeMadeByAnotherConnection) {
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(Read(kStreams, &code), "appended");
   EXPECT_EQ(code, 0u);
+}
+
+// A stored stream number outside what a class can hold (16 bits) is damage: the class is
+// refused with 1392 at once, before anything is sized by the count the number would give, and
+// it reads again once another process has repaired it.
+TEST_F(ClassReadingTest, AStreamNumberPastWhatAClassHoldsIsRefusedBeforeAnythingIsSized) {
+  const std::int64_t numbers[] = {65536, 100000000, 4294967294};
+  std::unique_ptr<CPhoneImage> other;
+  std::string message;
+  ASSERT_EQ(CPhoneImage::Open(m_path, &other, &message), 0u) << message;
+  for (const std::int64_t number : numbers) {
+    SCOPED_TRACE(number);
+    CSqliteStatement insert;
+    ASSERT_EQ(other->Db().Prepare("INSERT INTO streams(source, class, stream, data) VALUES(1, ?1, ?2, x'00')", insert),
+              0u);
+    ASSERT_EQ(insert.BindInt(1, SRCCLASS_PHONEBOOKME), 0u);
+    ASSERT_EQ(insert.BindInt(2, number), 0u);
+    ASSERT_EQ(insert.Run(), 0u);
+    ASSERT_EQ(vorCacheControl(m_handle, CAPABILITY_PHONEBOOK, VOR_CACHE_INVALIDATE), 0u);
+
+    DWORD code = 0;
+    for (int read = 0; read < 3; ++read) {
+      EXPECT_EQ(Read(read, &code), "");
+      EXPECT_EQ(code, static_cast<DWORD>(ERROR_FILE_CORRUPT));
+    }
+    DWORD count = 0;
+    DWORD size = sizeof count;
+    EXPECT_EQ(vorGetParameter(m_handle, CAPABILITY_PHONEBOOK, SRCPARAM_STREAMCOUNT, &count, &size),
+              static_cast<DWORD>(ERROR_FILE_CORRUPT));
+    ASSERT_EQ(vorCacheControl(m_handle, CAPABILITY_PHONEBOOK, VOR_CACHE_STREAM_BY_STREAM), 0u);
+    EXPECT_EQ(Read(5, &code), "");
+    EXPECT_EQ(code, static_cast<DWORD>(ERROR_FILE_CORRUPT)) << "stream by stream too";
+    ASSERT_EQ(vorCacheControl(m_handle, CAPABILITY_PHONEBOOK, VOR_CACHE_NORMAL), 0u);
+
+    // Repaired by another process: the refusal is not kept past the change.
+    CSqliteStatement remove;
+    ASSERT_EQ(other->Db().Prepare("DELETE FROM streams WHERE stream=?1", remove), 0u);
+    ASSERT_EQ(remove.BindInt(1, number), 0u);
+    ASSERT_EQ(remove.Run(), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(Read(7, &code), "item 7");
+    EXPECT_EQ(code, 0u);
+  }
 }
 
 }  // namespace
