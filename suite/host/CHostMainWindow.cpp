@@ -106,9 +106,12 @@ SSourceRow DescribeSource(DWORD sourceId) {
   return row;
 }
 
-// Why the phone cannot do an action that needs a connected phone with the capability; empty
-// when it can.
-QString WhyNot(const SSourceRow& row, DWORD capability, const char* doing) {
+// Why the source cannot do an action that needs the capability (and, with `phoneOnly`, a
+// connected phone); empty when it can.
+QString WhyNot(const SSourceRow& row, DWORD capability, const char* doing, bool phoneOnly = true) {
+  if (!phoneOnly) {
+    return row.Can(capability) ? QString() : QString("%1 cannot %2").arg(row.label, doing);
+  }
   switch (row.kind) {
     case ESourceKind::Sim:
       return QString("%1 is a SIM card: it cannot %2").arg(row.label, doing);
@@ -414,7 +417,12 @@ void CHostMainWindow::RefreshSources() {
   m_noPhones->setText(QString::fromStdString(why));
   m_noPhones->setVisible(!why.empty());
   if (m_sources->count() > 0) {
-    m_sources->setCurrentRow(0);
+    // The first phone that takes calls is what a user mostly wants; else the first row.
+    int first = 0;
+    for (int row = 0; row < m_sources->count() && !callable.empty(); ++row) {
+      if (m_sources->item(row)->data(Qt::UserRole).toUInt() == callable.front()) first = row;
+    }
+    m_sources->setCurrentRow(first);
   }
   m_calls->Watch(callable);
   UpdateActions();
@@ -434,16 +442,18 @@ void CHostMainWindow::UpdateActions() {
     QPushButton* button;
     DWORD capability;
     const char* doing;
+    bool phoneOnly;  // a SIM card or a stored backup cannot do it even with the capability
     const char* what;
   };
   const Rule rules[] = {
-      {m_dial, CAPABILITY_CALLS, "place calls", "Dial a number or send a USSD request through the phone"},
-      {m_sms, CAPABILITY_SMS, "send text messages", "Send a text message through the phone"},
-      {m_open, CAPABILITY_FILESYSTEM, "hold files", "Open a file of the phone in its application"},
-      {m_install, CAPABILITY_FILESYSTEM, "take applications", "Install an application on the phone"},
+      {m_dial, CAPABILITY_CALLS, "place calls", true, "Dial a number or send a USSD request through the phone"},
+      {m_sms, CAPABILITY_SMS, "send text messages", true, "Send a text message through the phone"},
+      {m_open, CAPABILITY_FILESYSTEM, "hold files", false, "Open a file of a phone in its application"},
+      {m_install, CAPABILITY_FILESYSTEM, "take applications", true, "Install an application on the phone"},
   };
   for (const Rule& rule : rules) {
-    const QString why = id == 0 ? QString("No phone is selected") : WhyNot(row, rule.capability, rule.doing);
+    const QString why =
+        id == 0 ? QString("No phone is selected") : WhyNot(row, rule.capability, rule.doing, rule.phoneOnly);
     rule.button->setEnabled(why.isEmpty());
     rule.button->setToolTip(why.isEmpty() ? QString(rule.what) : why);
   }
