@@ -23,6 +23,7 @@
 #include "suite/host/COpenedSource.h"
 #include "suite/host/image/ImageCommand.h"
 #include "suite/vormina/SourceCache.h"
+#include "suite/vormina/VorFileSystem.h"
 #include "tests/src/core/PrivateFolders.h"
 
 namespace {
@@ -37,8 +38,26 @@ struct SRecorded {
   int dials = 0;
   DWORD dialFlags = 0;
   DWORD dialSource = 0;
+  std::u16string browsedTo;  // what the folder browser hands back
+  DWORD browseFlags = 0;
+  std::u16string executed;
+  std::u16string executedOn;  // the label of the phone the file was opened on
 };
 SRecorded g_recorded;
+
+DWORD RecordBrowse(SHELLBROWSEFOLDERINFOW* info) {
+  g_recorded.browseFlags = info->dwFlags;
+  const std::u16string& path = g_recorded.browsedTo;
+  std::copy(path.begin(), path.end(), info->pszPath);
+  info->pszPath[path.size()] = 0;
+  return 0;
+}
+
+DWORD RecordExecute(DWORD source, HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR) {
+  g_recorded.executed = file;
+  if (CSource* object = vorGetSourceObject(source)) object->GetLabel(g_recorded.executedOn);
+  return 0;
+}
 
 DWORD RecordSms(SHELLSMSINFOW* info) {
   g_recorded.numbers.assign(info->ppNumbers, info->ppNumbers + info->dwNumberCount);
@@ -70,6 +89,8 @@ protected:
     g_recorded = {};
     m_module.SendSMSW = &RecordSms;
     m_module.DialW = &RecordDial;
+    m_module.BrowseForFolderW = &RecordBrowse;
+    m_module.ExecuteW = &RecordExecute;
   }
 
   QPushButton* Button(CHostMainWindow& window, const QString& text) {
@@ -228,6 +249,24 @@ TEST_F(HostMainWindowTest, ActionsThePhoneCannotDoAreDisabledAndSayWhy) {
       EXPECT_TRUE(sms->toolTip().contains(row.why)) << sms->toolTip().toStdString();
     }
   }
+}
+
+// The phone's file is picked in the module's folder browser, which hands back the file's place
+// on the PC; the module is asked to open the file under its path on the phone.
+TEST_F(HostMainWindowTest, APhonesFileIsPickedInTheFolderBrowserAndOpenedOnThePhone) {
+  CHostMainWindow window(m_context);
+  COpenedSource phone;
+  ASSERT_EQ(phone.Open(SourceIdOf(u"Demo Phone")), 0u);
+  WCHAR* local = nullptr;
+  ASSERT_EQ(fsVOPath2Path(phone.Get(), u"\\%FSROOT%\\readme.txt", &local), 0u);
+  g_recorded.browsedTo = local;
+  std::free(local);
+  QPushButton* open = Button(window, "Open a phone's file...");
+  ASSERT_NE(open, nullptr);
+  open->click();
+  EXPECT_EQ(g_recorded.browseFlags & (SHELLBFF_PHONES | SHELLBFF_FILES), SHELLBFF_PHONES | SHELLBFF_FILES);
+  EXPECT_EQ(g_recorded.executed, u"\\%FSROOT%\\readme.txt");
+  EXPECT_EQ(g_recorded.executedOn, u"Demo Phone");
 }
 
 TEST_F(HostMainWindowTest, ARingingPhoneOpensTheDialDialogFollowingTheCall) {
