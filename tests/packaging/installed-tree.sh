@@ -21,6 +21,14 @@ while IFS= read -r -d '' file; do
   fi
 done < <(find "$prefix" -type f \( -name '*.so' -o -perm -u+x \) -print0)
 
+# The desktop's files and the manual pages are in place.
+for file in share/applications/vorshell.desktop share/icons/hicolor/scalable/apps/vorshell.svg \
+    share/icons/hicolor/48x48/apps/vorshell.png share/metainfo/org.vorshell.vorshell.metainfo.xml \
+    share/man/man1/vorshell.1.gz share/man/man1/vorimage.1.gz share/man/man1/vorphonebook.1.gz \
+    share/doc/vorshell/copyright share/doc/vorshell/changelog.gz; do
+  [[ -s $prefix/$file ]] || fail "$file is not installed"
+done
+
 # The programs run with folders of the test's own; the build folder is moved out of sight
 # by running from a copy of the prefix elsewhere.
 export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/config XDG_STATE_HOME=$scratch/state XDG_DATA_HOME=$scratch/data
