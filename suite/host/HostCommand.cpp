@@ -33,6 +33,7 @@ int UsageError(CHostContext& context, const CHostCommand& command, const std::st
 void PrintHostUsage(std::ostream& out) {
   out << "Usage: vorshell COMMAND [OPTIONS]\n"
          "       vorshell help [COMMAND]\n"
+         "       vorshell LINK       (a tel:, callto: or sms: link: dial LINK or sms LINK)\n"
          "       vorshell            (on a display: the main window)\n\nCommands:\n";
   for (const CHostCommand& command : HostCommands()) {
     out << "  " << command.name << (command.usage[0] != '\0' ? " " : "") << command.usage << "\n"
