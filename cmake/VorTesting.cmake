@@ -13,6 +13,10 @@ function(vor_add_test)
   set(home "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home")
   set(env "VORSHELL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests;VORSHELL_BUILD_DIR=${PROJECT_BINARY_DIR}")
   list(APPEND env "XDG_CONFIG_HOME=${home}/config" "XDG_STATE_HOME=${home}/state" "XDG_DATA_HOME=${home}/data")
+  # No test may reach a real phone: without a program named, the Android provider runs no adb,
+  # and an adb that runs anyway finds no server and starts none. The Android tests name the
+  # adb program and the port of their own fake server.
+  list(APPEND env "VORSHELL_ADB=" "ANDROID_ADB_SERVER_ADDRESS=127.0.0.1" "ANDROID_ADB_SERVER_PORT=1")
   if(T_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()

@@ -1,7 +1,8 @@
 #include "suite/vormina/DeviceProviders.h"
 
+#include "suite/vormina/android/CAndroidProvider.h"
 #include "suite/vormina/images/CImageProvider.h"
 
 std::vector<std::shared_ptr<IDeviceProvider>> MakeDeviceProviders() {
-  return {CImageProvider::Instance()};
+  return {CImageProvider::Instance(), CAndroidProvider::Instance()};
 }

@@ -100,4 +100,12 @@ public:
     (void)application;
     return ERROR_NOT_SUPPORTED;
   }
+  // Installs an application file by its PC path, for a device whose installer takes the file
+  // itself and tells its kind on its own (an Android package through adb). The default,
+  // ERROR_CALL_NOT_IMPLEMENTED, makes the library read and recognise the file and call
+  // InstallApplication instead.
+  [[nodiscard]] virtual DWORD InstallApplicationFile(const std::string& path) {
+    (void)path;
+    return ERROR_CALL_NOT_IMPLEMENTED;
+  }
 };

@@ -71,6 +71,7 @@ constexpr SCodeText kErrorTexts[] = {
     {VOR_E_NOT_AN_IMAGE, "The file is not a phone image."},
     {VOR_E_IMAGE_VERSION, "The phone image was made by another version of this program."},
     {VOR_E_INSTALL_REFUSED, "The phone refused to install the application."},
+    {VOR_E_NOT_READY, "The phone is not ready: allow USB debugging on the phone for this computer."},
     {ERROR_VOR_UNEXPECTED, "An unexpected internal error occurred."},
 };
 

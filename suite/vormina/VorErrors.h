@@ -20,3 +20,6 @@ inline constexpr DWORD VOR_E_NOT_AN_IMAGE = 11060;      // the file is not a pho
 inline constexpr DWORD VOR_E_IMAGE_VERSION = 11061;     // a phone image of another schema version
 // The phone's installer refused an application (ERROR_INSTALL_FAILURE); the log says why.
 inline constexpr DWORD VOR_E_INSTALL_REFUSED = 1603;
+// The phone is connected but cannot be used yet (ERROR_NOT_READY): an Android phone that has
+// not allowed USB debugging for this computer, or is offline.
+inline constexpr DWORD VOR_E_NOT_READY = 21;

@@ -599,6 +599,9 @@ DWORD fsInstallJavaAppW(HSOURCE source, LPCWSTR appPath, DWORD value1, DWORD val
       return ERROR_NOT_SUPPORTED;
     }
     const std::string path = WideToImageText(BoundedWide(appPath, kMaxPathUnits));
+    if (const DWORD code = object->InstallApplicationFile(path); code != ERROR_CALL_NOT_IMPLEMENTED) {
+      return code;
+    }
     std::vector<BYTE> content;
     if (const DWORD code = ReadPcFile(path, content)) {
       return code;

@@ -60,8 +60,7 @@ DWORD AdbErrorCode(const std::string& message) {
 DWORD CAdbDevice::RunAdb(const std::vector<std::string>& arguments, DWORD timeoutMs, SAdbResult& result) {
   std::vector<std::string> full = {"-s", m_serial};
   full.insert(full.end(), arguments.begin(), arguments.end());
-  m_cancel.store(false);
-  return m_runner.Run(full, timeoutMs, result, &m_cancel);
+  return m_runner.Run(full, timeoutMs, result, m_cancel);
 }
 
 DWORD CAdbDevice::Run(const std::string& command, std::string& out) {

@@ -24,8 +24,10 @@ struct SAdbTimeouts {
 
 class CAdbDevice : public IDeviceShell {
 public:
-  CAdbDevice(CAdbRunner runner, std::string serial, SAdbTimeouts timeouts = {})
-      : m_runner(std::move(runner)), m_serial(std::move(serial)), m_timeouts(timeouts) {}
+  // A call stops (and ends with 11006) when *cancel becomes true, when one is given.
+  CAdbDevice(CAdbRunner runner, std::string serial, SAdbTimeouts timeouts = {},
+             const std::atomic<bool>* cancel = nullptr)
+      : m_runner(std::move(runner)), m_serial(std::move(serial)), m_timeouts(timeouts), m_cancel(cancel) {}
 
   const std::string& Serial() const { return m_serial; }
 
@@ -41,16 +43,13 @@ public:
   // ("Success", or the refusal such as "INSTALL_FAILED_ALREADY_EXISTS").
   [[nodiscard]] DWORD Install(const std::string& localPath, std::string* answer);
 
-  // Makes a running call stop (from another thread); it then ends with 11006.
-  void Cancel() { m_cancel.store(true); }
-
 private:
   [[nodiscard]] DWORD RunAdb(const std::vector<std::string>& arguments, DWORD timeoutMs, SAdbResult& result);
 
   CAdbRunner m_runner;
   std::string m_serial;
   SAdbTimeouts m_timeouts;
-  std::atomic<bool> m_cancel{false};
+  const std::atomic<bool>* m_cancel;
 };
 
 // The code for what the adb client or the phone's tools wrote to standard error.
