@@ -128,7 +128,8 @@ DWORD CShellApp::InitLocked() {
 }
 
 DWORD CShellApp::ReadPhonebookData() {
-  if (const DWORD code = thePhbkData.Read(); code != 0) {
+  // The type icons are drawn when a list first shows them, not at every start.
+  if (const DWORD code = thePhbkData.ReadDeferringIcons(); code != 0) {
     ErrorLog("*: CPhonebookVorData::Read() failed with 0x%08X error...\n", code);
     return code;
   }

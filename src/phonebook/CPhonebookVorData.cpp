@@ -118,7 +118,42 @@ DWORD CPhonebookVorData::FillTypes() {
 }
 
 DWORD CPhonebookVorData::Read() {
-  const DeviceCalls device = m_hasDevice ? m_device : DefaultDeviceCalls();
+  const DWORD result = ReadWithoutIcons();
+  m_deferredIcons = 0;
+  for (std::size_t image = 0; image < kTypeIconCount; ++image) {
+    LoadTypeIcon(image);
+  }
+  return result;
+}
+
+DWORD CPhonebookVorData::ReadDeferringIcons() {
+  const DWORD result = ReadWithoutIcons();
+  m_deferredIcons = (std::uint32_t{1} << kTypeIconCount) - 1;
+  return result;
+}
+
+HICON CPhonebookVorData::GetTypeIcon(std::size_t image) const {
+  if (image >= kTypeIconCount) {
+    return 0;
+  }
+  if ((m_deferredIcons & (std::uint32_t{1} << image)) != 0) {
+    m_deferredIcons &= ~(std::uint32_t{1} << image);
+    LoadTypeIcon(image);
+  }
+  return m_typeIcons[image];
+}
+
+void CPhonebookVorData::LoadTypeIcon(std::size_t image) const {
+  HICON icon = 0;
+  if (const DWORD code = GetDeviceCalls().getItemIcon(VOR_ITEM_PART_ICON, kIconTypes[image], &icon, 0); code != 0) {
+    WarningLog("*: Unable to obtain icon for 0x%04X phonebook item part, error 0x%08X...\n", kIconTypes[image], code);
+    icon = 0;
+  }
+  m_typeIcons[image] = icon;
+}
+
+DWORD CPhonebookVorData::ReadWithoutIcons() {
+  const DeviceCalls device = GetDeviceCalls();
   DWORD result = 0;
 
   m_boldFont = CreateBoldFont(GetDefaultGuiFont());
@@ -153,19 +188,12 @@ DWORD CPhonebookVorData::Read() {
     m_flags &= ~kFlagFirstNameFirst;
   }
 
-  for (std::size_t image = 0; image < kTypeIconCount; ++image) {
-    HICON icon = 0;
-    if (const DWORD code = device.getItemIcon(VOR_ITEM_PART_ICON, kIconTypes[image], &icon, 0); code != 0) {
-      WarningLog("*: Unable to obtain icon for 0x%04X phonebook item part, error 0x%08X...\n", kIconTypes[image], code);
-      icon = 0;
-    }
-    m_typeIcons[image] = icon;
-  }
   return result;
 }
 
 DWORD CPhonebookVorData::Free() {
   DWORD result = 0;
+  m_deferredIcons = 0;
   if (m_boldFont != 0) {
     if (!DeleteObject(m_boldFont)) {
       result = GetLastError();

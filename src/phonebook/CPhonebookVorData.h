@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -41,6 +42,9 @@ public:
   // failure; returns 0 or the code of the font, the map or the preference step (a missing icon
   // is logged and leaves that icon empty).
   [[nodiscard]] DWORD Read();
+  // Read without the type icons: each is asked for when GetTypeIcon first wants it (drawing
+  // thirty icons is most of what a read costs, and a module start needs none of them).
+  [[nodiscard]] DWORD ReadDeferringIcons();
   // Releases the font and every icon and empties the map; 0 or the last failure.
   DWORD Free();
 
@@ -60,8 +64,10 @@ public:
   DWORD GetFlags() const { return m_flags; }
   bool IsFirstNameFirst() const { return (m_flags & kFlagFirstNameFirst) != 0; }
   HFONT GetBoldFont() const { return m_boldFont; }
-  // 0 for an image whose icon the device library could not give.
-  HICON GetTypeIcon(std::size_t image) const { return image < kTypeIconCount ? m_typeIcons[image] : 0; }
+  // 0 for an image whose icon the device library could not give. After ReadDeferringIcons the
+  // first call for an image asks the device library for it (on the GUI thread, like every
+  // use of the display data).
+  HICON GetTypeIcon(std::size_t image) const;
   static WORD GetIconType(std::size_t image);
   HICON GetUpIcon() const { return m_upIcon; }
   HICON GetDownIcon() const { return m_downIcon; }
@@ -84,10 +90,19 @@ private:
   };
   Texts& MutableTexts();
   [[nodiscard]] DWORD FillTypes();
+  // Everything of Read but the type icons.
+  [[nodiscard]] DWORD ReadWithoutIcons();
+  [[nodiscard]] DeviceCalls GetDeviceCalls() const { return m_hasDevice ? m_device : DefaultDeviceCalls(); }
+  // Asks the device library for the icon of one image ("*: Unable to obtain icon ..." when
+  // it gives none).
+  void LoadTypeIcon(std::size_t image) const;
 
   DWORD m_flags = 0;
   HFONT m_boldFont = 0;
-  std::array<HICON, kTypeIconCount> m_typeIcons{};
+  // Mutable: a deferred icon is loaded by the getter that first wants it.
+  mutable std::array<HICON, kTypeIconCount> m_typeIcons{};
+  // Bit n set: image n is still to be asked for.
+  mutable std::uint32_t m_deferredIcons = 0;
   HICON m_upIcon = 0;
   HICON m_downIcon = 0;
   std::unique_ptr<Texts> m_texts;

@@ -196,6 +196,28 @@ TEST_F(CPhonebookVorDataTest, FreeReleasesEveryIconTheFontAndTheMap) {
   EXPECT_EQ(m_data.Free(), 0u) << "a second Free finds nothing to release";
 }
 
+TEST_F(CPhonebookVorDataTest, DeferredIconsAreAskedForOnceWhenFirstWanted) {
+  m_device.failingIconType = 0x0229;
+  CLogCapture log;
+  ASSERT_EQ(m_data.ReadDeferringIcons(), 0u);
+  EXPECT_TRUE(m_device.requestedIcons.empty()) << "the read draws no type icon";
+  EXPECT_NE(m_data.GetBoldFont(), 0u);
+
+  const HICON mobile = m_data.GetTypeIcon(2);
+  EXPECT_NE(mobile, 0u);
+  EXPECT_EQ(m_data.GetTypeIcon(2), mobile) << "the same icon from then on";
+  EXPECT_EQ(m_data.GetTypeIcon(17), 0u);
+  EXPECT_EQ(m_data.GetTypeIcon(17), 0u);
+  EXPECT_EQ(m_data.GetTypeIcon(CPhonebookVorData::kTypeIconCount), 0u);
+  EXPECT_EQ(m_device.requestedIcons, (std::vector<DWORD>{0x0103, 0x0229})) << "each asked for once";
+  EXPECT_TRUE(log.Has(3, "*: Unable to obtain icon for 0x0229 phonebook item part, error 0x00001234..."));
+
+  EXPECT_EQ(m_data.Free(), 0u);
+  EXPECT_EQ(vorLiveIconCount(), m_iconsBefore) << "the icons loaded on the way are released";
+  EXPECT_EQ(m_data.GetTypeIcon(5), 0u) << "after Free nothing is loaded any more";
+  EXPECT_EQ(m_device.requestedIcons.size(), 2u);
+}
+
 TEST_F(CPhonebookVorDataTest, SortIconsAreAddedDownFirst) {
   struct ImageList {
     std::vector<HICON> added;
