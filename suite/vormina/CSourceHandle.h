@@ -49,6 +49,16 @@ public:
   std::map<DWORD, DWORD> m_cacheModes;    // capability -> VOR_CACHE_*
   std::map<std::pair<DWORD, DWORD>, SPendingStream> m_pending;  // (capability, stream)
   std::vector<SProgressRegistration> m_progress;
+  // The content a size-only read saw (vorReadStream without a buffer): the reads of that
+  // stream's content that follow get these bytes until they reach its end, so size and
+  // content are one version even when the stream is committed anew in between.
+  struct SSizedRead {
+    bool valid = false;
+    DWORD capability = 0;
+    DWORD classId = 0;
+    DWORD stream = 0;
+    std::vector<BYTE> bytes;
+  } m_sized;
 
   // Set by vorTerminateSourceOp from any thread; the operation that sees it ends with 11006
   // and clears it.

@@ -319,14 +319,30 @@ DWORD vorReadStream(HSOURCE source, DWORD capability, DWORD streamId, DWORD offs
     if (handle->TakeTerminate()) {
       return VOR_E_CANCELLED;
     }
+    CSourceHandle::SSizedRead& sized = handle->m_sized;
+    const bool sizedBefore =
+        sized.valid && sized.capability == capability && sized.classId == classId && sized.stream == streamId;
     std::vector<BYTE> scratch;
     const BYTE* content = nullptr;
     std::size_t length = 0;
-    if (const DWORD code =
-            handle->Session().ReadStream(*handle, capability, classId, streamId, scratch, &content, &length)) {
+    if (buffer != nullptr && sizedBefore) {
+      // The content the size was told for, not whatever was committed since: a caller that
+      // sized its buffer by the first call must never get a cut copy of a newer content.
+      content = sized.bytes.data();
+      length = sized.bytes.size();
+    } else if (const DWORD code =
+                   handle->Session().ReadStream(*handle, capability, classId, streamId, scratch, &content, &length)) {
       return code;
     }
+    if (length > 0xFFFFFFFFu) {
+      return ERROR_ARITHMETIC_OVERFLOW;
+    }
     if (buffer == nullptr) {
+      sized.bytes.assign(content, content + length);
+      sized.capability = capability;
+      sized.classId = classId;
+      sized.stream = streamId;
+      sized.valid = true;
       *size = static_cast<DWORD>(length);
       return 0;
     }
@@ -336,6 +352,10 @@ DWORD vorReadStream(HSOURCE source, DWORD capability, DWORD streamId, DWORD offs
       std::memcpy(buffer, content + from, count);
     }
     *size = static_cast<DWORD>(count);
+    if (sizedBefore && from + count >= length) {
+      sized.valid = false;  // read to its end: the next read sees the stream as it is then
+      sized.bytes.clear();
+    }
     return 0;
   });
 }
@@ -358,6 +378,9 @@ DWORD vorWriteStream(HSOURCE source, DWORD capability, DWORD streamId, DWORD off
       }
       if (offset != 0) {
         return ERROR_INVALID_PARAMETER;
+      }
+      if (handle->m_sized.capability == capability && handle->m_sized.stream == streamId) {
+        handle->m_sized.valid = false;  // this handle's own commit is seen at once
       }
       return CommitPendingStream(*handle, capability, streamId);
     }

@@ -173,6 +173,41 @@ TEST_F(ClassReadingTest, CacheFollowsAChangeMadeByAnotherConnection) {
   EXPECT_EQ(code, 0u);
 }
 
+// A stream read in two calls (its size, then its content into a buffer of that size, as the
+// module's input stream reads) while another process commits a longer content in between:
+// the content call gives the version the size call saw, whole, in every cache mode; the next
+// pair sees the new content whole.
+TEST_F(ClassReadingTest, SizeAndContentOfATwoCallReadAreOneVersion) {
+  std::unique_ptr<CPhoneImage> other;
+  std::string message;
+  ASSERT_EQ(CPhoneImage::Open(m_path, &other, &message), 0u) << message;
+  struct Case {
+    const char* what;
+    DWORD mode;
+  } cases[] = {{"through the class cache", VOR_CACHE_NORMAL}, {"stream by stream", VOR_CACHE_STREAM_BY_STREAM}};
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(vorCacheControl(m_handle, CAPABILITY_PHONEBOOK, c.mode), 0u);
+    DWORD code = 0;
+    const std::string before = Read(7, &code);
+    ASSERT_EQ(code, 0u);
+    DWORD size = 0;
+    ASSERT_EQ(vorReadStream(m_handle, CAPABILITY_PHONEBOOK, 7, 0, 0, nullptr, &size), 0u);
+    ASSERT_EQ(size, before.size());
+    const std::string newer = "a newer and longer content, round " + std::to_string(++round);
+    ASSERT_EQ(other->WriteStream(1, SRCCLASS_PHONEBOOKME, 7, newer.data(), newer.size()), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // past the cache's look at the file
+    std::string content(size, '\0');
+    ASSERT_EQ(vorReadStream(m_handle, CAPABILITY_PHONEBOOK, 7, 0, 0, content.data(), &size), 0u);
+    content.resize(size);
+    EXPECT_EQ(content, before) << "the version the size was told for, whole";
+    EXPECT_EQ(Read(7, &code), newer);
+    EXPECT_EQ(code, 0u);
+  }
+  ASSERT_EQ(vorCacheControl(m_handle, CAPABILITY_PHONEBOOK, VOR_CACHE_NORMAL), 0u);
+}
+
 // A stored stream number outside what a class can hold (16 bits) is damage: the class is
 // refused with 1392 at once, before anything is sized by the count the number would give, and
 // it reads again once another process has repaired it.
