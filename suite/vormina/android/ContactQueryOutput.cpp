@@ -1,5 +1,6 @@
 #include "suite/vormina/android/ContactQueryOutput.h"
 
+#include <algorithm>
 #include <charconv>
 #include <unordered_map>
 
@@ -55,32 +56,47 @@ bool ParseRowStart(std::string_view text, std::size_t position, std::int64_t* nu
   return true;
 }
 
-// Splits "c1=v1, c2=v2, ..." with the known columns; false when a separator is not there
-// exactly once.
+// Splits "c1=v1, c2=v2, ..." with the known columns (from `firstColumn` on); false unless
+// every separator ", cN=" stands in the row exactly once and in column order. One pass over
+// the row: at every ", " the name that follows is compared with the columns' names.
 bool SplitColumns(std::string_view row, const std::vector<std::string>& columns, std::size_t firstColumn,
                   std::vector<std::string_view>& values) {
   values.clear();
-  const std::string first = columns[firstColumn] + "=";
-  if (row.compare(0, first.size(), first) != 0) {
+  const std::string_view first = columns[firstColumn];
+  if (row.size() <= first.size() || row.compare(0, first.size(), first) != 0 || row[first.size()] != '=') {
     return false;
   }
-  std::size_t valueStart = first.size();
-  for (std::size_t i = firstColumn + 1; i <= columns.size(); ++i) {
-    if (i == columns.size()) {
-      values.push_back(row.substr(valueStart));
-      break;
+  const std::size_t count = columns.size() - firstColumn;
+  if (count > 32) {
+    return false;
+  }
+  // Where the separator of each later column stands (npos: not yet seen).
+  std::size_t at[32];
+  for (std::size_t i = 0; i < count; ++i) {
+    at[i] = std::string_view::npos;
+  }
+  for (std::size_t comma = row.find(", "); comma != std::string_view::npos; comma = row.find(", ", comma + 1)) {
+    const std::string_view rest = row.substr(comma + 2);
+    for (std::size_t i = 1; i < count; ++i) {
+      const std::string_view name = columns[firstColumn + i];
+      if (rest.size() > name.size() && rest[name.size()] == '=' && rest.compare(0, name.size(), name) == 0) {
+        if (at[i] != std::string_view::npos) {
+          return false;  // twice: one of them is inside a value
+        }
+        at[i] = comma;
+        break;
+      }
     }
-    const std::string separator = ", " + columns[i] + "=";
-    // The separator must stand once in the whole row: a second one, before or after, may be
-    // the real one with this one inside a value.
-    const std::size_t at = row.find(separator, valueStart);
-    if (at == std::string_view::npos || row.find(separator) != at ||
-        row.find(separator, at + 1) != std::string_view::npos) {
+  }
+  std::size_t valueStart = first.size() + 1;
+  for (std::size_t i = 1; i < count; ++i) {
+    if (at[i] == std::string_view::npos || at[i] < valueStart) {
       return false;
     }
-    values.push_back(row.substr(valueStart, at - valueStart));
-    valueStart = at + separator.size();
+    values.push_back(row.substr(valueStart, at[i] - valueStart));
+    valueStart = at[i] + 2 + columns[firstColumn + i].size() + 1;
   }
+  values.push_back(row.substr(valueStart));
   return true;
 }
 
@@ -164,37 +180,41 @@ void ParseDataRows(std::string_view text, const std::vector<std::int64_t>& expec
   if (count == 0) {
     return;
   }
-  // Every place where a row start for an expected (row number, id) pair stands; a start
-  // stands at the beginning or right after a line end.
-  std::vector<std::vector<std::size_t>> starts(count);
+  // Where the row start of each expected (row number, id) pair stands, and how often it
+  // occurs; a start stands at the beginning or right after a line end. A start is certain
+  // when it occurs once: the real one is always there.
+  std::vector<std::size_t> startAt(count, std::string_view::npos);
+  std::vector<std::uint8_t> starts(count, 0);
   const auto consider = [&](std::size_t position) {
     std::int64_t number = 0;
     std::int64_t id = 0;
     std::size_t rest = 0;
     if (ParseRowStart(text, position, &number, &id, &rest) && number >= 0 &&
         static_cast<std::uint64_t>(number) < count && expectedIds[static_cast<std::size_t>(number)] == id) {
-      starts[static_cast<std::size_t>(number)].push_back(position);
+      const auto k = static_cast<std::size_t>(number);
+      startAt[k] = position;
+      starts[k] = static_cast<std::uint8_t>(std::min(starts[k] + 1, 2));
     }
   };
   consider(0);
   for (std::size_t at = text.find("\nRow: "); at != std::string_view::npos; at = text.find("\nRow: ", at + 1)) {
     consider(at + 1);
   }
-  // A start is certain when it is the only one of its pair; the real one is always there.
   std::vector<bool> certain(count);
   for (std::size_t k = 0; k < count; ++k) {
-    certain[k] = starts[k].size() == 1;
+    certain[k] = starts[k] == 1;
   }
-  const std::vector<std::string> columns = ContactQueryColumns();
+  static const std::vector<std::string> columns = ContactQueryColumns();
   std::vector<std::string_view> values;
+  rows.reserve(count);
   for (std::size_t k = 0; k < count; ++k) {
     const bool endCertain = k + 1 == count || certain[k + 1];
     if (!certain[k] || !endCertain) {
       unsure.push_back(expectedIds[k]);
       continue;
     }
-    const std::size_t start = starts[k][0];
-    std::size_t end = k + 1 == count ? text.size() : starts[k + 1][0];
+    const std::size_t start = startAt[k];
+    std::size_t end = k + 1 == count ? text.size() : startAt[k + 1];
     // The line end that closes the row belongs to no value.
     if (end == 0 || text[end - 1] != '\n' || end <= start) {
       unsure.push_back(expectedIds[k]);
