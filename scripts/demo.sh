@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds, then runs the host against the sample phone images: lists the phones with their
-# capabilities, installs an application, sends a message, picks contacts and a phone folder,
-# and answers the shutdown query.
+# Builds, then runs the host against the sample phone images: lists the phones (and any modem
+# ModemManager exports) with their capabilities, installs an application, sends a message,
+# picks contacts and a phone folder, and answers the shutdown query.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$top/scripts/bootstrap.sh"
@@ -13,8 +13,8 @@ phones=$(mktemp -d)
 trap 'rm -rf "$phones"' EXIT
 cp -a "$BUILD_DIR/bin/phones/." "$phones/"
 export VORSHELL_PHONES="$phones"
-echo "== The sample phones and their capabilities"
-"$host" image list
+echo "== Every phone: the sample images and any modem ModemManager has, with what each can do"
+"$host" phones
 echo "== Install an application on the first phone"
 "$host" install "$top/samples/apps/DemoGame.jad"
 echo "== Send a text message through the first phone"

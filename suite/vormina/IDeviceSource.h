@@ -61,6 +61,9 @@ public:
                                            const std::vector<BYTE>& data) = 0;
   // Forgets what the session keeps of a capability's classes (vorCacheControl).
   virtual void DropCache(DWORD capability) { (void)capability; }
+  // The handle is being closed (vorCloseSource): what waits for more writes is given up now.
+  // The session may still be destroyed later.
+  virtual void Close() {}
 };
 
 // An application file to install, already read and recognised by the library.

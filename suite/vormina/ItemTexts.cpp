@@ -72,6 +72,8 @@ constexpr SCodeText kErrorTexts[] = {
     {VOR_E_IMAGE_VERSION, "The phone image was made by another version of this program."},
     {VOR_E_INSTALL_REFUSED, "The phone refused to install the application."},
     {VOR_E_NOT_READY, "The phone is not ready: allow USB debugging on the phone for this computer."},
+    {VOR_E_NETWORK_REFUSED, "The phone or its network refused the request."},
+    {VOR_E_MODEM_NOT_READY, "The modem is switched off or not registered in a network."},
     {ERROR_VOR_UNEXPECTED, "An unexpected internal error occurred."},
 };
 

@@ -23,3 +23,7 @@ inline constexpr DWORD VOR_E_INSTALL_REFUSED = 1603;
 // The phone is connected but cannot be used yet (ERROR_NOT_READY): an Android phone that has
 // not allowed USB debugging for this computer, or is offline.
 inline constexpr DWORD VOR_E_NOT_READY = 21;
+
+// Codes of the modem provider.
+inline constexpr DWORD VOR_E_NETWORK_REFUSED = 11070;   // the phone or its network refused the request
+inline constexpr DWORD VOR_E_MODEM_NOT_READY = 11071;   // the modem is switched off or not in a network

@@ -150,6 +150,10 @@ DWORD vorCloseSource(HSOURCE source) {
     if (!handle) {
       return ERROR_INVALID_HANDLE;
     }
+    {
+      std::lock_guard guard(handle->Mutex());
+      handle->Session().Close();
+    }
     CNotifier::Instance().UnregisterHandle(source);
     CNotifier::Instance().StopIfIdle();
     return 0;

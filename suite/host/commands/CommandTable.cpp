@@ -6,6 +6,11 @@
 namespace {
 
 const CHostCommand kCommands[] = {
+    {"phones", "", "lists every phone, stored image and modem with its id and what it can do", &RunPhonesCommand,
+     false,
+     "One line per data source of every provider: its id (what --source takes), the provider\n"
+     "(image, modem, ...), the kind (phone, SIM, backup), whether it is available now, its label\n"
+     "and its capabilities by name.\n"},
     {"shutdown-query", "", "asks the module whether the host may shut down (1 yes, 0 no)", &RunShutdownQueryCommand,
      true,
      "Prints 1 when the host may shut down, 0 when the user keeps phone files open for\n"
@@ -29,7 +34,7 @@ const CHostCommand kCommands[] = {
      "the network's answer as answer: TEXT. Exit status 3 when the time-out closed the dialog.\n"},
     {"sms",
      "[LINK] --to NUMBER [--to NUMBER ...] --text TEXT [--source ID] [--repeat N] [--concatenate] [--flash] "
-     "[--service-centre N] [--first-octet N] [--validity HEX] [--centered] [--narrow]",
+     "[--service-centre N] [--first-octet N] [--validity HEX] [--centered] [--narrow] [--wait-report SECONDS]",
      "sends a text as SMS through a phone", &RunSmsCommand, true,
      "  LINK                  an sms: link (sms:+420777123456,+421900556877?body=Hello%20there):\n"
      "                        its recipients and text, sent only once you answer Yes to them\n"
@@ -44,7 +49,9 @@ const CHostCommand kCommands[] = {
      "  --validity HEX        validity-period bytes as the first octet's format needs them:\n"
      "                        relative 1 byte (A7), enhanced 7 bytes, absolute 7 bytes\n"
      "  --centered            the second, centred form of the dialog\n"
-     "  --narrow              use the narrow export (texts in the locale's character set)\n"},
+     "  --narrow              use the narrow export (texts in the locale's character set)\n"
+     "  --wait-report SECONDS ask for delivery reports and wait this long for them; prints each\n"
+     "                        report's delivery state (exit status 1 when one did not come)\n"},
     {"open", "FILE [--source ID] [--verb VERB] [--parameters TEXT] [--directory DIR] [--narrow]",
      "opens a phone's file (with --source) or a PC file in its application", &RunOpenCommand, true,
      "  FILE               a path on the phone with --source (\\ separated), else a PC path\n"

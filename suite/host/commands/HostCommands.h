@@ -12,3 +12,4 @@ int RunInstallCommand(CHostContext& context, int argc, char** argv);
 int RunContactsCommand(CHostContext& context, int argc, char** argv);
 int RunBrowseCommand(CHostContext& context, int argc, char** argv);
 int RunImageToolCommand(CHostContext& context, int argc, char** argv);
+int RunPhonesCommand(CHostContext& context, int argc, char** argv);

@@ -1,5 +1,8 @@
 // vorshell sms: sends one text to one or more numbers through a phone.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/MessageBox.h"
@@ -9,8 +12,10 @@
 #include "suite/host/PhoneLinks.h"
 #include "suite/host/commands/CommandText.h"
 #include "suite/host/commands/HostCommands.h"
+#include "suite/vormina/SmsRecord.h"
 #include "suite/vormina/VorErrors.h"
 #include "suite/vormina/VorIds.h"
+#include "suite/vormina/VorminaApi.h"
 
 namespace {
 
@@ -126,13 +131,92 @@ bool ConfirmLinkMessage(const std::vector<std::string>& numbers, const std::stri
   return MessageBoxW(0, question.c_str(), u"vorShell", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+// The digits of a number, to match a report's number with what --to said.
+std::string Digits(const std::u16string& number) {
+  std::string digits;
+  for (char16_t unit : number) {
+    if (unit >= u'0' && unit <= u'9') {
+      digits.push_back(static_cast<char>(unit));
+    }
+  }
+  return digits;
+}
+
+std::string DeliveryState(BYTE status) {
+  char code[8];
+  std::snprintf(code, sizeof code, "0x%02X", status);
+  if (status < 0x20) {
+    return std::string("delivered (status ") + code + ")";
+  }
+  if (status < 0x40) {
+    return std::string("not delivered yet, the network keeps trying (status ") + code + ")";
+  }
+  return std::string("not delivered (status ") + code + ")";
+}
+
+// The number of records in the source's sent items (0 when it has none).
+DWORD SentItemCount(HSOURCE source) {
+  DWORD count = 0;
+  DWORD size = sizeof count;
+  if (vorSelectClass(source, CAPABILITY_SMS, SRCCLASS_SENTITEMS) != 0 ||
+      vorGetParameter(source, CAPABILITY_SMS, SRCPARAM_STREAMCOUNT, &count, &size) != 0) {
+    return 0;
+  }
+  return count;
+}
+
+// Waits up to `seconds` for a delivery report of every number among the sent items from
+// `first` on, printing each as it comes. True when every number got one.
+bool WaitForReports(CHostContext& context, DWORD sourceId, DWORD first, const std::vector<std::string>& numbers,
+                    DWORD seconds) {
+  HSOURCE source = 0;
+  if (const DWORD code = vorOpenSource(&source, sourceId)) {
+    context.err << "Unable to wait for delivery reports: " << DescribeResult(code) << "\n";
+    return false;
+  }
+  std::vector<std::string> waiting;
+  for (const std::string& number : numbers) {
+    waiting.push_back(Digits(FromUtf8(number)));
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!waiting.empty()) {
+    const DWORD count = SentItemCount(source);
+    for (DWORD stream = first; stream < count; ++stream) {
+      DWORD size = 0;
+      if (vorReadStream(source, CAPABILITY_SMS, stream, 0, 0, nullptr, &size) != 0) {
+        continue;
+      }
+      std::vector<BYTE> bytes(size);
+      SSmsRecord record;
+      if (vorReadStream(source, CAPABILITY_SMS, stream, 0, 0, bytes.data(), &size) != 0 ||
+          DecodeSmsRecord(bytes, &record) != 0 || record.type != kSmsTypeStatusReport) {
+        continue;
+      }
+      const auto found = std::find(waiting.begin(), waiting.end(), Digits(record.number));
+      if (found != waiting.end()) {
+        context.out << "delivery report: " << ToUtf8(record.number) << " " << DeliveryState(record.status) << "\n";
+        waiting.erase(found);
+      }
+    }
+    if (waiting.empty() || std::chrono::steady_clock::now() >= end) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  (void)vorCloseSource(source);
+  if (!waiting.empty()) {
+    context.out << "no delivery report within " << seconds << " seconds for " << waiting.size() << " number(s)\n";
+  }
+  return waiting.empty();
+}
+
 }  // namespace
 
 int RunSmsCommand(CHostContext& context, int argc, char** argv) {
   const CHostCommand& command = *FindCommand("sms");
   CCommandLine line;
   std::string error;
-  if (!line.Parse(argc, argv, {"to", "text", "source", "repeat", "service-centre", "first-octet", "validity"},
+  if (!line.Parse(argc, argv, {"to", "text", "source", "repeat", "service-centre", "first-octet", "validity", "wait-report"},
                   {"concatenate", "flash", "centered", "narrow"}, &error)) {
     return UsageError(context, command, error);
   }
@@ -169,8 +253,10 @@ int RunSmsCommand(CHostContext& context, int argc, char** argv) {
   }
   DWORD source = 0;
   DWORD repeat = 1;
+  DWORD waitReport = 0;
   std::vector<BYTE> validity;
-  if (!line.Number("source", 0, source, &error) || !line.Number("repeat", 1, repeat, &error)) {
+  if (!line.Number("source", 0, source, &error) || !line.Number("repeat", 1, repeat, &error) ||
+      !line.Number("wait-report", 0, waitReport, &error)) {
     return UsageError(context, command, error);
   }
   if (const auto hex = line.Value("validity"); hex && !ParseHexBytes(*hex, validity)) {
@@ -233,6 +319,16 @@ int RunSmsCommand(CHostContext& context, int argc, char** argv) {
       info.dwFlash = line.Has("flash") ? 1 : 0;
       info.dwSourceId = sourceId;
     };
+    DWORD sentBefore = 0;
+    if (line.Has("wait-report")) {
+      // Reports are asked for with the first octet's status-report request bit.
+      firstOctet |= kSmsReportRequest;
+      HSOURCE opened = 0;
+      if (vorOpenSource(&opened, sourceId) == 0) {
+        sentBefore = SentItemCount(opened);
+        (void)vorCloseSource(opened);
+      }
+    }
     DWORD result = 0;
     if (line.Has("narrow")) {
       SHELLSMSINFOA scalars{};
@@ -252,6 +348,10 @@ int RunSmsCommand(CHostContext& context, int argc, char** argv) {
                     serviceCentre ? &wideCentre : nullptr);
     }
     PrintResult(context, result);
+    if (result == 0 && line.Has("wait-report") &&
+        !WaitForReports(context, sourceId, sentBefore, numbers, waitReport)) {
+      return static_cast<DWORD>(WAIT_TIMEOUT_CODE);
+    }
     return result;
   });
 }

@@ -1,0 +1,48 @@
+// A bus without ModemManager: no modem sources, one log line, and the phone images are
+// listed as before.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "suite/vormina/SourceCache.h"
+#include "tests/suite/vormina/modems/ModemFixture.h"
+
+namespace {
+
+class NoModemManager : public ModemFixture {
+protected:
+  void SetUp() override {}
+  void TearDown() override {}
+};
+
+TEST_F(NoModemManager, OnlyTheImagesAreListedAndOneLineSaysWhy) {
+  CModemTestBed& bed = Bed(false);
+  ASSERT_FALSE(bed.BusAddress().empty());
+  const std::filesystem::path samples = std::filesystem::path(std::getenv("VORSHELL_BUILD_DIR")) / "bin" / "phones";
+  std::size_t images = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(samples)) {
+    if (entry.path().extension() == ".vorphone") {
+      std::filesystem::copy_file(entry.path(),
+                                 std::filesystem::path(std::getenv("VORSHELL_PHONES")) / entry.path().filename());
+      ++images;
+    }
+  }
+  ASSERT_GT(images, 0u);
+  CLogLines log;
+  const std::vector<DWORD> first = Sources();
+  const std::vector<DWORD> second = Sources();
+  EXPECT_EQ(first, second);
+  EXPECT_GE(first.size(), images) << "every image gives at least one source";
+  for (DWORD id : first) {
+    HSOURCE source = 0;
+    ASSERT_EQ(vorOpenSource(&source, id), 0u);
+    const VOR_UNIQUE_ID unique = vorGetSourceObject(source)->GetUniqueId();
+    EXPECT_NE(std::string(unique.data.begin(), unique.data.end()), CModemTestBed::kImei);
+    EXPECT_EQ(vorCloseSource(source), 0u);
+  }
+  EXPECT_TRUE(CModemTestBed::WaitFor([&] { return log.Count("ModemManager is not running") == 1; },
+                                     std::chrono::seconds(2)));
+  EXPECT_EQ(log.Count("ModemManager is not running"), 1u);
+}
+
+}  // namespace
