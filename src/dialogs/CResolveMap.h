@@ -3,9 +3,14 @@
 // per source tag (the number of the physical phone the entry came from), kept in the order
 // they were first added. Every operation takes the map's lock: the resolve thread fills the map
 // while the GUI thread looks numbers up.
+//
+// A phone's phonebooks give hundreds of thousands of numbers, and a lookup comes with every
+// call, so the map is one open-addressing table over keys and names laid out in two pools: a
+// key costs no heap block of its own, and a lookup of a number written plainly neither
+// allocates nor walks a tree.
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -57,6 +62,45 @@ public:
   [[nodiscard]] DWORD ResolveSource(DWORD tag, HSOURCE source, DWORD cacheMode, DWORD flags);
 
 private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  // One entry: its name in m_names, its tag, the next entry of the same key.
+  struct CValue {
+    std::uint32_t nameBegin = 0;
+    std::uint32_t nameLength = 0;
+    DWORD tag = 0;
+    std::uint32_t next = kNone;
+  };
+  // One key: its units in m_keys and its entries, first to last; an unused slot has none.
+  struct CSlot {
+    std::uint32_t hash = 0;
+    std::uint32_t keyBegin = 0;
+    std::uint32_t keyLength = 0;
+    std::uint32_t first = kNone;
+    std::uint32_t last = kNone;
+  };
+
+  // The key of a text: the text itself when it is written as a plain number already (the
+  // usual case, and no copy), else NormaliseNumber's key in `scratch`.
+  [[nodiscard]] static std::u16string_view KeyOf(std::u16string_view text, std::u16string& scratch);
+  [[nodiscard]] static std::uint32_t Hash(std::u16string_view key);
+  [[nodiscard]] std::u16string_view KeyAt(const CSlot& slot) const {
+    return std::u16string_view(m_keys.data() + slot.keyBegin, slot.keyLength);
+  }
+  // The slot of the key, or the unused slot where it would go.
+  [[nodiscard]] std::size_t Probe(std::u16string_view key, std::uint32_t hash) const;
+  // Room for `keys` more keys without growing on the way.
+  void Reserve(std::size_t keys);
+  // Adds the name to the pool (one copy for all numbers of a contact) and gives its place.
+  [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> AddName(std::u16string_view name);
+  // The name lies in m_names already.
+  void AddLocked(std::u16string_view key, std::pair<std::uint32_t, std::uint32_t> name, DWORD tag);
+
   mutable std::mutex m_mutex;
-  std::multimap<std::u16string, SMapValueType> m_entries;
+  std::vector<CSlot> m_slots;  // a power of two, at most half used
+  std::size_t m_keyCount = 0;
+  std::u16string m_keys;
+  // A replaced name's units stay behind: names are replaced only when a phone's SIM repeats a
+  // number of its phonebook.
+  std::u16string m_names;
+  std::vector<CValue> m_values;
 };

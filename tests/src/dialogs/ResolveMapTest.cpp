@@ -2,10 +2,13 @@
 // answers.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/win/TextConv.h"
 #include "src/dialogs/CResolveMap.h"
+#include "suite/support/DialNumber.h"
 
 namespace {
 
@@ -110,6 +113,68 @@ TEST(ResolveMap, NumbersWrittenWithSeparatorsMatch) {
     std::u16string name;
     EXPECT_EQ(map.Lookup(row.text, name, 0, false), row.found);
     EXPECT_EQ(name, std::u16string(row.name));
+  }
+}
+
+// Many numbers on several phones, some repeated, some renamed: every lookup answers as the
+// entries were added (first entry of a number for any phone, its own entry for a phone), and
+// the entries stay listed by number, each number's entries in the order they came.
+TEST(ResolveMap, AnswersKeepTheirOrderInALargeMap) {
+  CResolveMap map;
+  std::map<std::u16string, std::vector<std::pair<DWORD, std::u16string>>> added;  // in order
+  const auto add = [&](const std::u16string& key, const std::u16string& name, DWORD tag) {
+    map.Add(key, name, tag);
+    auto& entries = added[key];
+    for (auto& entry : entries) {
+      if (entry.first == tag) {
+        entry.second = name;
+        return;
+      }
+    }
+    entries.emplace_back(tag, name);
+  };
+  for (int n = 0; n < 20000; ++n) {
+    const std::u16string key = u"+4207" + FromUtf8(std::to_string(n * 7919 % 100003));
+    const DWORD tag = 1 + static_cast<DWORD>(n % 3);
+    add(key, u"Contact " + FromUtf8(std::to_string(n)), tag);
+    if (n % 4 == 0) {
+      add(key, u"Renamed " + FromUtf8(std::to_string(n)), tag);
+    }
+  }
+  std::size_t count = 0;
+  for (const auto& [key, entries] : added) {
+    count += entries.size();
+    std::u16string name;
+    ASSERT_TRUE(map.Lookup(key.c_str(), name, 0, false));
+    EXPECT_EQ(name, entries.front().second);
+    for (const auto& [tag, expected] : entries) {
+      ASSERT_TRUE(map.Lookup(key.c_str(), name, tag, false));
+      EXPECT_EQ(name, expected);
+    }
+  }
+  EXPECT_EQ(map.Size(), count);
+  std::vector<std::pair<std::u16string, SMapValueType>> listed = map.Entries();
+  ASSERT_EQ(listed.size(), count);
+  auto at = listed.begin();
+  for (const auto& [key, entries] : added) {
+    for (const auto& [tag, name] : entries) {
+      EXPECT_EQ(at->first, key);
+      EXPECT_EQ(at->second.tag, tag);
+      EXPECT_EQ(at->second.name, name);
+      ++at;
+    }
+  }
+  std::u16string name;
+  EXPECT_FALSE(map.Lookup(u"+4207100003", name, 0, false));
+  EXPECT_EQ(name, u"+4207100003");
+}
+
+// A number written plainly is its own key, whichever way the key is made.
+TEST(ResolveMapKey, PlainNumbersAreTheirOwnKeys) {
+  for (const char16_t* text : {u"+420777123456", u"777", u"*101#", u"#31#0", u"+", u"++1", u"12+34", u"0"}) {
+    SCOPED_TRACE(ToUtf8(text));
+    const std::u16string cleaned = vor::text::CleanDialNumber(text);
+    EXPECT_EQ(CResolveMap::NormaliseNumber(text), cleaned);
   }
 }
 
