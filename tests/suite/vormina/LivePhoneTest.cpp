@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -29,6 +30,10 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
+
+// Bounds every wait for the notification thread: it reacts within a poll or two, so this only
+// ends a broken build's test instead of hanging it, also on a loaded machine.
+constexpr auto kPatience = 30s;
 
 // What the notification callback saw: each event with the call state read at that moment,
 // and the thread it came on.
@@ -68,8 +73,21 @@ DWORD OnCallChanged(HSOURCE, DWORD, DWORD, void* context, DWORD event) {
 
 class LivePhoneTest : public ::testing::Test {
 protected:
+  // How long the phone stays dialling, and then connecting, before the call moves on.
+  static constexpr int kStateMs = 2000;
+
   void SetUp() override {
     m_imagePath = m_phones.AddImage("live", kTestPhoneDescription);
+    {
+      // A watcher learns of a state at the first poll after it began; a state shorter than
+      // the gap between two polls of a loaded machine goes by unseen. These calls follow every
+      // state, so each lasts far longer than any such gap.
+      std::unique_ptr<CPhoneImage> image;
+      std::string message;
+      ASSERT_EQ(CPhoneImage::Open(m_imagePath, &image, &message), 0u) << message;
+      ASSERT_EQ(image->SetSetting("call.dial_ms", std::to_string(kStateMs)), 0u);
+      ASSERT_EQ(image->SetSetting("call.connect_ms", std::to_string(kStateMs)), 0u);
+    }
     m_phoneId = m_phones.SourceIdByLabel(u"Test Phone");
     ASSERT_EQ(vorOpenSource(&m_handle, m_phoneId), 0u);
     ASSERT_EQ(vorOpenSource(&m_watch.reader, m_phoneId), 0u);
@@ -100,9 +118,9 @@ protected:
     return vorWriteStream(m_handle, capability, 0, 0, nullptr, nullptr);
   }
   // Waits until a notification has reported the state.
-  bool WaitForState(DWORD state, std::chrono::milliseconds limit = 10000ms) {
+  bool WaitForState(DWORD state) {
     std::unique_lock lock(m_watch.mutex);
-    return m_watch.changed.wait_for(lock, limit, [&] {
+    return m_watch.changed.wait_for(lock, kPatience, [&] {
       return std::find(m_watch.states.begin(), m_watch.states.end(), state) != m_watch.states.end();
     });
   }
@@ -221,7 +239,7 @@ TEST_F(LivePhoneTest, RingFromTheImageToolReachesThisProcessAndCanBeAnsweredOrRe
   RunImageTool({"ring", m_imagePath, "999"});
   {
     std::unique_lock lock(m_watch.mutex);
-    ASSERT_TRUE(m_watch.changed.wait_for(lock, 10s, [&] {
+    ASSERT_TRUE(m_watch.changed.wait_for(lock, kPatience, [&] {
       return m_watch.states.size() > seen && m_watch.states.back() == kCallStateIncoming;
     }));
   }
@@ -377,7 +395,7 @@ TEST_F(LivePhoneTest, CallbackMayUnregisterAndCloseFromInside) {
   ASSERT_NE(self.registration, 0u);
   ASSERT_EQ(Command(kCallCommandDial, u"1"), 0u);
   std::unique_lock lock(self.mutex);
-  ASSERT_TRUE(self.done.wait_for(lock, 3s, [&] { return self.unregister != 1; }));
+  ASSERT_TRUE(self.done.wait_for(lock, kPatience, [&] { return self.unregister != 1; }));
   EXPECT_EQ(self.unregister, 0u);
   EXPECT_EQ(self.close, 0u);
   lock.unlock();
@@ -388,7 +406,7 @@ TEST_F(LivePhoneTest, RemovingTheImageTellsWatchersAndLeavesOpenHandlesWorking) 
   ASSERT_EQ(std::remove(m_imagePath.c_str()), 0);
   {
     std::unique_lock lock(m_watch.mutex);
-    ASSERT_TRUE(m_watch.changed.wait_for(lock, 3s, [&] {
+    ASSERT_TRUE(m_watch.changed.wait_for(lock, kPatience, [&] {
       return std::find(m_watch.events.begin(), m_watch.events.end(), VOR_EVENT_SOURCE_REMOVED) !=
              m_watch.events.end();
     }));
@@ -512,7 +530,7 @@ TEST(NotificationThreadTest, OpeningAndClosingFromManyThreadsNeverHangs) {
   ASSERT_EQ(vorWriteStream(handle, CAPABILITY_CALLS, 0, 0, nullptr, nullptr), 0u);
   {
     std::unique_lock lock(mutex);
-    EXPECT_TRUE(seen.wait_for(lock, 3s, [&] { return events > 0; }));
+    EXPECT_TRUE(seen.wait_for(lock, kPatience, [&] { return events > 0; }));
   }
   EXPECT_EQ(vorUnregisterSourceNotification(handle, registration), 0u);
   EXPECT_EQ(vorCloseSource(handle), 0u);
