@@ -368,8 +368,13 @@ void CShellApp::AskAndWriteBack(const std::u16string& copyPath, const std::u16st
   }
   const DWORD result = WriteBack(copyPath, source, devicePath);
   if (result == 0) {
-    if (std::unique_ptr<CTempFileRecord> record = TakeFromMap(copyPath)) {
-      (void)ReleaseRecord(copyPath, std::move(record));  // a failed close is logged inside
+    // The entry leaves the map only after its copy is deleted: whoever sees the count drop
+    // (the shutdown query, the host about to exit) must not find the copy still on disk.
+    std::lock_guard lock(m_mapLock);
+    if (const auto it = m_tempFiles.find(copyPath); it != m_tempFiles.end()) {
+      (void)ReleaseRecord(copyPath, std::move(it->second));  // a failed close is logged inside
+      m_tempFiles.erase(it);
+      m_tempFileCount.store(m_tempFiles.size());
     }
     return;
   }
