@@ -19,23 +19,13 @@
 #include "platform/ui/Window.h"
 #include "platform/win/WinTypes.h"
 #include "suite/host/HostCommand.h"
+#include "suite/host/SmsRecipients.h"
 
 class QLabel;
 class QListWidget;
 class QPushButton;
 class CIncomingCallWatch;
 
-// One recipient of the Send SMS window as the user wrote it, and the number it is sent to
-// (empty when it holds none).
-struct SSmsRecipient {
-  std::u16string entry;
-  std::u16string number;
-};
-
-// The recipients of a text: entries separated by ";" or ",". A "," only separates when every
-// piece holds a digit, so "Novák, Jan (+420 777 123 456)" stays one recipient. Blank entries
-// are dropped.
-std::vector<SSmsRecipient> SplitSmsRecipients(const std::u16string& text);
 
 class CHostMainWindow : public QWidget {
 public:

@@ -38,7 +38,8 @@ const CHostCommand kCommands[] = {
      "sends a text as SMS through a phone", &RunSmsCommand, true,
      "  LINK                  an sms: link (sms:+420777123456,+421900556877?body=Hello%20there):\n"
      "                        its recipients and text, sent only once you answer Yes to them\n"
-     "  --to NUMBER           a recipient; repeat for more\n"
+     "  --to NUMBER           a recipient, or several separated by ; or , (\"111; 222\");\n"
+     "                        repeat for more\n"
      "  --text TEXT           the message\n"
      "  --source ID           the phone that sends (default: the first that can send messages)\n"
      "  --repeat N            send it N times (default 1)\n"

@@ -10,6 +10,7 @@
 #include "suite/host/CCommandLine.h"
 #include "suite/host/DefaultSource.h"
 #include "suite/host/PhoneLinks.h"
+#include "suite/host/SmsRecipients.h"
 #include "suite/host/commands/CommandText.h"
 #include "suite/host/commands/HostCommands.h"
 #include "suite/vormina/SmsRecord.h"
@@ -18,6 +19,24 @@
 #include "suite/vormina/VorminaApi.h"
 
 namespace {
+
+// A --to may name several recipients the way the Send SMS window takes them ("111; 222"):
+// each becomes an entry of its own, so no two numbers are run together into one. A value
+// that holds no recipient at all is passed on as it is, for the send dialog to refuse by name.
+std::vector<std::string> RecipientEntries(const std::vector<std::string>& values) {
+  std::vector<std::string> entries;
+  for (const std::string& value : values) {
+    const std::vector<SSmsRecipient> recipients = SplitSmsRecipients(FromUtf8(value));
+    if (recipients.empty()) {
+      entries.push_back(value);
+      continue;
+    }
+    for (const SSmsRecipient& recipient : recipients) {
+      entries.push_back(ToUtf8(recipient.entry));
+    }
+  }
+  return entries;
+}
 
 // SMS-SUBMIT without and with a relative validity period (one byte).
 constexpr DWORD kSubmitFirstOctet = 0x01;
@@ -220,7 +239,7 @@ int RunSmsCommand(CHostContext& context, int argc, char** argv) {
                   {"concatenate", "flash", "centered", "narrow"}, &error)) {
     return UsageError(context, command, error);
   }
-  std::vector<std::string> numbers = line.Values("to");
+  std::vector<std::string> numbers = RecipientEntries(line.Values("to"));
   std::optional<std::string> text = line.Value("text");
   const bool fromLink = !line.Words().empty();
   if (fromLink) {

@@ -480,6 +480,63 @@ TEST(HostProcessTest, AnExportsResultIsPrintedAsCodeAndMeaning) {
 // The narrow exports read the locale's character set. A locale that is not installed still
 // names its character set, and that is what the device library goes by, so the Latin-2 rows
 // run on any machine.
+// The records an image's dump lists as sent messages, in the order sent, as the dump's hex.
+std::vector<std::string> SentRecords(const std::string& dump) {
+  std::vector<std::string> records;
+  std::size_t at = 0;
+  while ((at = dump.find("sent message ", at)) != std::string::npos) {
+    const std::size_t hexStart = dump.find("): ", at) + 3;
+    const std::size_t hexEnd = dump.find('\n', hexStart);
+    records.push_back(dump.substr(hexStart, hexEnd - hexStart));
+    at = hexEnd;
+  }
+  return records;
+}
+
+// Whether a record's hex holds the number as the record stores it: UTF-16LE, on a byte boundary.
+bool HoldsNumber(const std::string& recordHex, const std::string& number) {
+  std::string hex;
+  char unit[5];
+  for (const char c : number) {
+    std::snprintf(unit, sizeof unit, "%02x00", static_cast<unsigned char>(c));
+    hex += unit;
+  }
+  for (std::size_t at = recordHex.find(hex); at != std::string::npos; at = recordHex.find(hex, at + 1)) {
+    if (at % 2 == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(HostProcessTest, EachRecipientOfAToGetsItsOwnMessage) {
+  namespace fs = std::filesystem;
+  struct Row {
+    std::string to;
+    std::vector<std::string> numbers;
+  };
+  const Row rows[] = {
+      {"111; 222", {"111", "222"}},
+      {"+420 777 123 456, +421 900 556 877", {"+420777123456", "+421900556877"}},
+      // A comma inside a name does not part it from its number.
+      {"Novák, Jan (+420 777 123 456)", {"+420777123456"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.to);
+    const fs::path phones = fs::path(PrivateFolder()) / "to-phones";
+    fs::remove_all(phones);
+    fs::copy(fs::path(BuildFolder()) / "bin" / "phones", phones, fs::copy_options::recursive);
+    const std::string environment = "VORSHELL_PHONES='" + phones.string() + "' ";
+    const HostRun run = RunHost("sms --to '" + row.to + "' --text hi", environment);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> sent = SentRecords(RunHost("image dump '" + (phones / "demo-phone.vorphone").string() + "'").out);
+    ASSERT_EQ(sent.size(), row.numbers.size()) << run.out;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      EXPECT_TRUE(HoldsNumber(sent[i], row.numbers[i])) << row.numbers[i] << " in " << sent[i];
+    }
+  }
+}
+
 TEST(HostProcessTest, NarrowTextsReachTheModuleInTheLocalesCharacterSet) {
   namespace fs = std::filesystem;
   const fs::path phones = fs::path(PrivateFolder()) / "narrow-phones";
