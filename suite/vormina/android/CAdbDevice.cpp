@@ -35,6 +35,9 @@ DWORD AdbErrorCode(const std::string& message) {
   if (Contains(message, "No such file or directory")) {
     return ERROR_FILE_NOT_FOUND;
   }
+  if (Contains(message, "is not a directory")) {
+    return ERROR_ACCESS_DENIED;  // a folder pulled onto a file: nothing is copied
+  }
   if (Contains(message, "Not a directory")) {
     return ERROR_PATH_NOT_FOUND;
   }

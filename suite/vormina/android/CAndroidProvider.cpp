@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "suite/support/EventLog.h"
 #include "suite/support/UnicodeText.h"
@@ -44,7 +45,7 @@ std::shared_ptr<CAndroidProvider> CAndroidProvider::Instance() {
 
 void CAndroidProvider::ForgetDeviceList() {
   std::lock_guard guard(m_mutex);
-  m_scanned = false;
+  ++m_forgotten;
 }
 
 void CAndroidProvider::Report(const std::string& kind, const std::string& problem) {
@@ -63,7 +64,10 @@ std::u16string CAndroidProvider::LabelOf(const CAndroidSource& source, const SAd
   // The model as the phone names it; the list gives it with '_' for every space and sign.
   std::string model = device.model;
   std::string name;
-  CAdbDevice phone = source.Device();
+  // Short limits: a refresh may run on the caller's thread.
+  SAdbTimeouts timeouts;
+  timeouts.commandMs = kLabelTimeoutMs;
+  CAdbDevice phone = source.Device(nullptr, timeouts);
   std::string out;
   if (phone.Run(DeviceCommand({"getprop", "ro.product.model"}), out) == 0) {
     const std::string value = ParseSingleValue(out, false);
@@ -84,6 +88,11 @@ std::u16string CAndroidProvider::LabelOf(const CAndroidSource& source, const SAd
 }
 
 void CAndroidProvider::Scan(CSourceRegistry& registry) {
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard guard(m_mutex);
+    generation = m_forgotten;
+  }
   const std::string adb = CAdbRunner::FindAdb();
   std::vector<SAdbDevice> devices;
   std::string kind;
@@ -166,21 +175,61 @@ void CAndroidProvider::Scan(CSourceRegistry& registry) {
   m_listed = listed;
   m_scannedMs = NowMs();
   m_scanned = true;
+  m_scannedGeneration = generation;
 }
 
 DWORD CAndroidProvider::Refresh(CSourceRegistry& registry, std::vector<DWORD>& listed) {
-  std::lock_guard scan(m_scanMutex);
-  bool fresh = false;
+  bool first = false;
+  bool stale = false;
   {
     std::lock_guard guard(m_mutex);
-    fresh = m_scanned && NowMs() - m_scannedMs < kListKeptMs;
+    first = !m_scanned || m_scannedGeneration != m_forgotten;
+    stale = NowMs() - m_scannedMs >= kListKeptMs;
   }
-  if (!fresh) {
-    Scan(registry);
+  if (first) {
+    // Nothing to show yet: this one waits for adb.
+    std::lock_guard scan(m_scanMutex);
+    bool still = false;
+    {
+      std::lock_guard guard(m_mutex);
+      still = !m_scanned || m_scannedGeneration != m_forgotten;
+    }
+    if (still) {
+      Scan(registry);
+    }
+  } else if (stale) {
+    StartBackgroundScan();
   }
   std::lock_guard guard(m_mutex);
   listed.insert(listed.end(), m_listed.begin(), m_listed.end());
   return 0;
+}
+
+void CAndroidProvider::StartBackgroundScan() {
+  {
+    std::lock_guard guard(m_mutex);
+    if (m_scanRunning) {
+      return;
+    }
+    m_scanRunning = true;
+  }
+  try {
+    // The provider and the registry are never destroyed, so the thread may outlive its caller.
+    std::thread([provider = Instance()] {
+      try {
+        std::lock_guard scan(provider->m_scanMutex);
+        provider->Scan(CSourceRegistry::Instance());
+      } catch (...) {
+        basLogEvent(1, "Internal error occured in %s::%s", "VorminaApi", "CAndroidProvider::Scan");
+      }
+      std::lock_guard guard(provider->m_mutex);
+      provider->m_scanRunning = false;
+    }).detach();
+  } catch (...) {
+    // No thread now: the next refresh tries again.
+    std::lock_guard guard(m_mutex);
+    m_scanRunning = false;
+  }
 }
 
 void CAndroidProvider::Poll(std::vector<SSourceEvent>& events) {
@@ -198,9 +247,9 @@ void CAndroidProvider::Poll(std::vector<SSourceEvent>& events) {
     std::lock_guard guard(m_mutex);
     due = !m_scanned || NowMs() - m_scannedMs >= kPollListMs;
   }
+  // Never waits for adb here: the notification thread serves every provider.
   if (due) {
-    std::lock_guard scan(m_scanMutex);
-    Scan(CSourceRegistry::Instance());
+    StartBackgroundScan();
   }
   std::lock_guard guard(m_mutex);
   for (const auto& [serial, source] : m_bySerial) {

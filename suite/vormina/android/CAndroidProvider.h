@@ -6,9 +6,10 @@
 // is no longer listed is not available (55) and keeps its id for when it comes back; while
 // handles are open on it, the notification thread tells them it has gone.
 //
-// The device list is asked of adb at most once a second; a refresh waits for that one call
+// The device list is asked of adb at most once a second. Only the first refresh waits for it
 // (milliseconds with a running adb server, bounded by its time limit when adb has to start
-// the server first) and, for a phone seen for the first time, for its model and name.
+// the server first, and for each phone its model and name); later ones answer with the last
+// list at once and have a thread of their own ask adb again when it is older than a second.
 #pragma once
 
 #include <cstdint>
@@ -31,18 +32,22 @@ public:
   [[nodiscard]] DWORD Refresh(CSourceRegistry& registry, std::vector<DWORD>& listed) override;
   void Poll(std::vector<SSourceEvent>& events) override;
 
-  // The next refresh asks adb again however recent the last answer is (tests change the
-  // devices between two calls).
+  // The next refresh asks adb again, and waits for the answer, however recent the last one
+  // is (tests change the devices between two calls).
   void ForgetDeviceList();
 
   static constexpr std::int64_t kListKeptMs = 1000;
   // While handles are open, the notification thread looks for phones that went away this often.
   static constexpr std::int64_t kPollListMs = 2000;
+  // Time limit of each of the two questions for a new phone's label.
+  static constexpr DWORD kLabelTimeoutMs = 5000;
 
 private:
   CAndroidProvider() = default;
   // Asks adb for its devices and updates the sources; the ids of the listed ones in `listed`.
   void Scan(CSourceRegistry& registry);
+  // Scan on a thread of its own, unless one is running.
+  void StartBackgroundScan();
   void Report(const std::string& kind, const std::string& problem);
   std::u16string LabelOf(const CAndroidSource& source, const SAdbDevice& device) const;
 
@@ -52,6 +57,10 @@ private:
   std::vector<DWORD> m_listed;
   std::int64_t m_scannedMs = 0;
   bool m_scanned = false;
+  bool m_scanRunning = false;
+  // A list older than the last ForgetDeviceList is not shown again without asking adb.
+  std::uint64_t m_forgotten = 0;
+  std::uint64_t m_scannedGeneration = 0;
   std::string m_problem;                  // the kind of the last reason logged for having no phones
   std::map<std::string, std::string> m_states;  // serial -> state logged last
   std::set<DWORD> m_goneTold;             // sources whose handles were told they have gone

@@ -108,9 +108,9 @@ bool CAndroidSource::HasLabel() const {
   return m_hasLabel;
 }
 
-CAdbDevice CAndroidSource::Device(const std::atomic<bool>* cancel) const {
+CAdbDevice CAndroidSource::Device(const std::atomic<bool>* cancel, SAdbTimeouts timeouts) const {
   std::lock_guard guard(m_mutex);
-  return CAdbDevice(CAdbRunner(m_adbPath), m_serial, SAdbTimeouts{}, cancel);
+  return CAdbDevice(CAdbRunner(m_adbPath), m_serial, timeouts, cancel);
 }
 
 DWORD CAndroidSource::OpenSession(std::unique_ptr<IDeviceSession>* session) {

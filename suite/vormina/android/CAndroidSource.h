@@ -52,7 +52,7 @@ public:
   bool HasLabel() const;
 
   // The phone, for one call or a run of calls; `cancel` stops a running call.
-  CAdbDevice Device(const std::atomic<bool>* cancel = nullptr) const;
+  CAdbDevice Device(const std::atomic<bool>* cancel = nullptr, SAdbTimeouts timeouts = {}) const;
 
   // The phone's contacts as phonebook entries, read once and kept for a while for every
   // handle; Invalidate makes the next reader ask the phone again.

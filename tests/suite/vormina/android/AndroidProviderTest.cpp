@@ -228,6 +228,26 @@ TEST_F(AndroidProvider, ADeviceListThatChangesWhileSourcesAreOpen) {
   EXPECT_EQ(vorSelectClass(other, CAPABILITY_PHONEBOOK, SRCCLASS_PHONEBOOKME), 0u);
 }
 
+TEST_F(AndroidProvider, LaterListingsAnswerAtOnceAndCatchUpOnTheirOwn) {
+  m_fake.SetPhones({Phone()});
+  ASSERT_TRUE(m_fake.Start());
+  const std::vector<DWORD> before = Sources();  // the first listing waits for adb
+  ASSERT_EQ(before.size(), 1u);
+  m_fake.SetPhones({});
+  // Without waiting, a listing gives what adb said last; a thread of the provider asks again.
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    std::vector<DWORD> ids;
+    ASSERT_EQ(g_SourceStorage.EnumSources(ids, 0xFFFFFFFFu), 0u);
+    gone = ids.empty();
+    if (!gone) {
+      EXPECT_EQ(ids, before);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  EXPECT_TRUE(gone) << "the phone's leaving is seen within 10 s";
+}
+
 std::vector<SFakeContactRow> Contacts() {
   return {
       Data(1, 11, "name", {{1, "Jörg Weißmann"}, {2, "Jörg"}, {3, "Weißmann"}}),
