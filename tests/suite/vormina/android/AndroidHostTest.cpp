@@ -39,7 +39,11 @@ protected:
         row(4, 12, "phone_v2", {{1, "+44 7700 900518"}, {2, "1"}}),
     };
     phone.installAnswer = "Success";
-    m_fake.SetPhones({phone});
+    SFakePhone locked;
+    locked.serial = "0123ABC";
+    locked.state = "unauthorized";
+    locked.transportId = 2;
+    m_fake.SetPhones({phone, locked});
     std::filesystem::create_directories(m_fake.Storage("R58M12345") + "/Documents");
     WriteTextFile(m_fake.Storage("R58M12345") + "/Documents/todo list.txt", "milk\n");
     ASSERT_TRUE(m_fake.Start());
@@ -57,6 +61,26 @@ protected:
 };
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(AndroidHost, PhonesListsTheAndroidPhonesAndTheOneThatIsNotAuthorised) {
+  const SAdbResult run = Host({"phones"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::string ready;
+  std::string waiting;
+  for (std::size_t start = 0; start < run.out.size();) {
+    const std::size_t end = run.out.find('\n', start);
+    const std::string line = run.out.substr(start, end - start);
+    if (Contains(line, "SM-G973F")) {
+      ready = line;
+    } else if (Contains(line, "0123ABC")) {
+      waiting = line;
+    }
+    start = end == std::string::npos ? run.out.size() : end + 1;
+  }
+  EXPECT_TRUE(Contains(ready, "android") && Contains(ready, "phone") && Contains(ready, " available")) << run.out;
+  EXPECT_TRUE(Contains(ready, "phonebook") && Contains(ready, "files") && !Contains(ready, "SMS")) << ready;
+  EXPECT_TRUE(Contains(waiting, "not available") && Contains(waiting, "unauthorized")) << run.out;
+}
 
 TEST_F(AndroidHost, ThePickerListsThePhonesContacts) {
   const SAdbResult run = Host({"contacts", "--take", "10"});
