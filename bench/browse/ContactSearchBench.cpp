@@ -11,6 +11,8 @@
 // fresh phonebook (the name index made), from 10,000 to 1,000,000 entries, against n log n.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <chrono>
@@ -184,10 +186,20 @@ BENCHMARK_TEMPLATE(BM_KeystrokeScript, RefreshReordered)->Unit(benchmark::kMilli
 // came or went): folding every name, the sort keys and their sort, the rows of every entry. With
 // work that grows as n log n, "ns_per_entry_log2" (the time per entry over log2 n) stays flat
 // from 10,000 to 1,000,000 entries.
-void SetScaleCounters(benchmark::State& state, double seconds, DWORD count) {
-  const double perEntry = seconds * 1e9 / (static_cast<double>(state.iterations()) * count);
+// The thread's own CPU time: on a shared machine the wall time also counts the time the
+// thread waited for a core.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void SetScaleCounters(benchmark::State& state, double seconds, double cpuSeconds, DWORD count) {
+  const double runs = static_cast<double>(state.iterations()) * count;
+  const double perEntry = seconds * 1e9 / runs;
   state.counters["per_entry_ns"] = perEntry;
   state.counters["ns_per_entry_log2"] = perEntry / std::log2(static_cast<double>(count));
+  state.counters["cpu_per_entry_ns"] = cpuSeconds * 1e9 / runs;
 }
 
 void BM_FirstRefresh(benchmark::State& state) {
@@ -198,16 +210,19 @@ void BM_FirstRefresh(benchmark::State& state) {
   filter.SetSearchText(Pattern(std::u16string()));
   std::vector<CRawItemPart*> rows;
   double seconds = 0;
+  double cpuSeconds = 0;
   for (auto _ : state) {
     // The index learns of a stream gone and back; the timed refresh then prepares all anew.
     std::unique_ptr<CClassStream> spare = phonebook->RemoveStream(0);
     FilterKeptOrder(*phonebook, filter, rows);
     (void)phonebook->AddStream(spare);
     const auto start = Clock::now();
+    const double cpuStart = ThreadSeconds();
     FilterKeptOrder(*phonebook, filter, rows);
+    cpuSeconds += ThreadSeconds() - cpuStart;
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
   }
-  SetScaleCounters(state, seconds, count);
+  SetScaleCounters(state, seconds, cpuSeconds, count);
 }
 BENCHMARK(BM_FirstRefresh)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -222,12 +237,15 @@ void BM_RefreshAll(benchmark::State& state) {
   std::vector<CRawItemPart*> rows;
   FilterKeptOrder(*phonebook, filter, rows);
   double seconds = 0;
+  double cpuSeconds = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
+    const double cpuStart = ThreadSeconds();
     FilterKeptOrder(*phonebook, filter, rows);
+    cpuSeconds += ThreadSeconds() - cpuStart;
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
   }
-  SetScaleCounters(state, seconds, count);
+  SetScaleCounters(state, seconds, cpuSeconds, count);
 }
 BENCHMARK(BM_RefreshAll)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -241,12 +259,15 @@ void BM_RefreshAllReordered(benchmark::State& state) {
   filter.SetSearchText(Pattern(std::u16string()));
   std::vector<CRawItemPart*> rows;
   double seconds = 0;
+  double cpuSeconds = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
+    const double cpuStart = ThreadSeconds();
     FilterReordered(*phonebook, filter, rows);
+    cpuSeconds += ThreadSeconds() - cpuStart;
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
   }
-  SetScaleCounters(state, seconds, count);
+  SetScaleCounters(state, seconds, cpuSeconds, count);
 }
 BENCHMARK(BM_RefreshAllReordered)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
