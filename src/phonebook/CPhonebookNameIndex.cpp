@@ -395,7 +395,8 @@ DWORD CPhonebookNameIndex::Filter(std::vector<CRawItemPart*>& rows, const IPhone
       }
       AppendRows(entry, rows, filter, keepRows);
     }
-    if (cancelled) {
+    // A cancel that comes after the last entry still ends the pass as cancelled.
+    if (cancelled || (cancel != nullptr && cancel->load(std::memory_order_relaxed))) {
       rows.clear();
       ForgetSearch();
       return VOR_E_CANCELLED;
