@@ -156,9 +156,20 @@ void CModemProvider::OnSignal(const QDBusMessage& message) {
     } else if (member == "InterfacesAdded" || member == "InterfacesRemoved") {
       LoadModems();
     } else if (member == "PropertiesChanged") {
-      if (!arguments.isEmpty() && arguments[0].toString() == QString::fromLatin1(kModemInterface) &&
+      // The daemon tells signal strength and the like all the time; only what a source shows
+      // is worth a reload.
+      static const QStringList kShown = {QStringLiteral("State"), QStringLiteral("OwnNumbers"),
+                                         QStringLiteral("Manufacturer"), QStringLiteral("Model"),
+                                         QStringLiteral("EquipmentIdentifier")};
+      if (arguments.size() >= 2 && arguments[0].toString() == QString::fromLatin1(kModemInterface) &&
           SourceAt(message.path())) {
-        LoadModems();
+        const QVariantMap changed = qdbus_cast<QVariantMap>(arguments[1]);
+        for (const QString& name : kShown) {
+          if (changed.contains(name)) {
+            LoadModems();
+            break;
+          }
+        }
       }
     } else if (member == "CallAdded") {
       if (const auto source = SourceAt(message.path()); source && !arguments.isEmpty()) {
