@@ -278,6 +278,10 @@ TEST_F(DialDialog, WithoutAPhoneThatCanCallNoDialogIsShown) {
 }
 
 TEST_F(DialDialog, ADialledCallRunsToActiveAndHangsUpToIdle) {
+  // The dialog shows the state it reads when a change reaches it; a state shorter than that
+  // way takes on a loaded machine would be over before it could be shown.
+  SetImageSetting("call.dial_ms", "2000");
+  SetImageSetting("call.connect_ms", "2000");
   const std::vector<std::string> states = {"Status: CallStateDialing", "Status: CallStateConnecting",
                                            "Status: CallStateActive", "Status: CallStateIdle"};
   std::atomic<int> step{0};  // 0 waiting for active, 1 hung up, 2 closed
