@@ -239,6 +239,37 @@ TEST_F(ModemUssd, TheNetworksAnswerIsReadFromTheUssdClass) {
   EXPECT_FALSE(Bed().PhoneLines("CMD AT+CUSD=1,").empty());
 }
 
+// The answer of a request, read back from the USSD class.
+std::string UssdAnswerOf(HSOURCE source) {
+  DWORD size = 0;
+  if (vorSelectClass(source, CAPABILITY_USSD, SRCCLASS_USSD) != 0 ||
+      vorReadStream(source, CAPABILITY_USSD, 0, 0, 0, nullptr, &size) != 0) {
+    return "(none)";
+  }
+  std::vector<BYTE> bytes(size);
+  SUssdRecord answer;
+  if (vorReadStream(source, CAPABILITY_USSD, 0, 0, 0, bytes.data(), &size) != 0 ||
+      DecodeUssdRecord(bytes, &answer) != 0) {
+    return "(none)";
+  }
+  return Narrow(answer.text);
+}
+
+TEST_F(ModemUssd, ANetworksQuestionIsAnsweredInTheSameSession) {
+  // The network asks back; the next request answers it (Respond: a new Initiate would be
+  // refused while the session waits) and the network's last word ends the session.
+  ASSERT_TRUE(Bed().Control("ussd-more 1 Balance 2 Top up"));
+  ASSERT_EQ(UssdRequest(m_source, u"*100#"), 0u);
+  EXPECT_EQ(UssdAnswerOf(m_source), "1 Balance 2 Top up");
+  ASSERT_TRUE(Bed().Control("ussd-answer Balance 3.10"));
+  ASSERT_EQ(UssdRequest(m_source, u"1"), 0u);
+  EXPECT_EQ(UssdAnswerOf(m_source), "Balance 3.10");
+  // A new request after the session ended is a new session again.
+  ASSERT_TRUE(Bed().Control("ussd-answer Balance 3.10 again"));
+  ASSERT_EQ(UssdRequest(m_source, u"*100#"), 0u);
+  EXPECT_EQ(UssdAnswerOf(m_source), "Balance 3.10 again");
+}
+
 TEST_F(ModemUssd, ARefusedRequestIsAnErrorNeverSuccess) {
   ASSERT_TRUE(Bed().Control("ussd-refuse"));
   EXPECT_EQ(UssdRequest(m_source, u"*101#"), VOR_E_NETWORK_REFUSED);
