@@ -88,6 +88,9 @@ bool CAndroidFiles::PhonePath(const CDevicePath& path, std::string* phonePath) {
 
 DWORD CAndroidFiles::ListPhoneFolder(const std::string& phoneFolder, std::vector<SFileEntry>& entries) {
   entries.clear();
+  if (m_source->CachedListing(phoneFolder, entries)) {
+    return 0;
+  }
   CAdbDevice device = m_source->Device();
   std::vector<SAdbDirEntry> listed;
   if (const DWORD code = device.List(phoneFolder, listed)) {
@@ -113,7 +116,17 @@ DWORD CAndroidFiles::ListPhoneFolder(const std::string& phoneFolder, std::vector
     basLogEvent(6, "%zu names in %s on Android phone %s cannot stand in a device path and are not shown", unnamed,
                 phoneFolder.c_str(), m_source->Serial().c_str());
   }
+  m_source->KeepListing(phoneFolder, entries);
   return 0;
+}
+
+DWORD CAndroidFiles::Change(const std::string& command) {
+  CAdbDevice device = m_source->Device();
+  std::string out;
+  const DWORD code = device.Run(command, out);
+  // Also after a failure: the command may have done part of its work.
+  m_source->ForgetListings();
+  return code;
 }
 
 DWORD CAndroidFiles::Stat(const CDevicePath& path, SFileEntry* entry, bool* found) {
@@ -249,7 +262,9 @@ DWORD CAndroidFiles::Write(const CDevicePath& path, const std::vector<BYTE>& dat
     }
   }
   CAdbDevice device = m_source->Device();
-  return device.Push(local.Path(), phonePath, data.size());
+  const DWORD code = device.Push(local.Path(), phonePath, data.size());
+  m_source->ForgetListings();
+  return code;
 }
 
 DWORD CAndroidFiles::CreateFolder(const CDevicePath& path) {
@@ -268,9 +283,7 @@ DWORD CAndroidFiles::CreateFolder(const CDevicePath& path) {
   if (found) {
     return ERROR_ALREADY_EXISTS;
   }
-  CAdbDevice device = m_source->Device();
-  std::string out;
-  return device.Run(DeviceCommand({"mkdir", "--", phonePath}), out);
+  return Change(DeviceCommand({"mkdir", "--", phonePath}));
 }
 
 DWORD CAndroidFiles::DeleteFile(const CDevicePath& path) {
@@ -289,9 +302,7 @@ DWORD CAndroidFiles::DeleteFile(const CDevicePath& path) {
   if (existing.IsFolder()) {
     return ERROR_ACCESS_DENIED;
   }
-  CAdbDevice device = m_source->Device();
-  std::string out;
-  return device.Run(DeviceCommand({"rm", "-f", "--", phonePath}), out);
+  return Change(DeviceCommand({"rm", "-f", "--", phonePath}));
 }
 
 DWORD CAndroidFiles::Move(const CDevicePath& from, IDeviceFiles& target, const CDevicePath& to) {
@@ -324,7 +335,5 @@ DWORD CAndroidFiles::Move(const CDevicePath& from, IDeviceFiles& target, const C
   if (found && !EqualIgnoringCase(from.ToWide(), to.ToWide())) {
     return ERROR_ALREADY_EXISTS;
   }
-  CAdbDevice device = m_source->Device();
-  std::string out;
-  return device.Run(DeviceCommand({"mv", "--", fromPath, toPath}), out);
+  return Change(DeviceCommand({"mv", "--", fromPath, toPath}));
 }

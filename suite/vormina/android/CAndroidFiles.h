@@ -37,6 +37,8 @@ private:
   static bool PhonePath(const CDevicePath& path, std::string* phonePath);
   [[nodiscard]] DWORD ListPhoneFolder(const std::string& phoneFolder, std::vector<SFileEntry>& entries);
   [[nodiscard]] DWORD RequireFolder(const CDevicePath& folder);
+  // A command that changes the storage; the kept listings are forgotten after it.
+  [[nodiscard]] DWORD Change(const std::string& command);
 
   std::shared_ptr<CAndroidSource> m_source;
 };

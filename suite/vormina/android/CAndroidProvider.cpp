@@ -46,6 +46,10 @@ std::shared_ptr<CAndroidProvider> CAndroidProvider::Instance() {
 void CAndroidProvider::ForgetDeviceList() {
   std::lock_guard guard(m_mutex);
   ++m_forgotten;
+  for (const auto& [serial, source] : m_bySerial) {
+    source->InvalidateContacts();
+    source->ForgetListings();
+  }
 }
 
 void CAndroidProvider::Report(const std::string& kind, const std::string& problem) {

@@ -33,7 +33,8 @@ public:
   void Poll(std::vector<SSourceEvent>& events) override;
 
   // The next refresh asks adb again, and waits for the answer, however recent the last one
-  // is (tests change the devices between two calls).
+  // is, and what was kept of the phones' contacts and folders is read anew (tests change the
+  // devices between two calls).
   void ForgetDeviceList();
 
   static constexpr std::int64_t kListKeptMs = 1000;

@@ -96,6 +96,11 @@ void CAndroidSource::Update(bool present, const std::string& state, const std::u
   if (!present || state != "device") {
     m_hasLabel = false;
   }
+  if (cameBack || !present) {
+    // What was kept may be of the phone before it was unplugged, or of another one.
+    std::lock_guard listings(m_listingsMutex);
+    m_listings.clear();
+  }
 }
 
 std::string CAndroidSource::State() const {
@@ -181,4 +186,31 @@ DWORD CAndroidSource::Contacts(const std::atomic<bool>* cancel,
 void CAndroidSource::InvalidateContacts() {
   std::lock_guard guard(m_contactsMutex);
   m_contacts.reset();
+}
+
+bool CAndroidSource::CachedListing(const std::string& phoneFolder, std::vector<SFileEntry>& entries) {
+  std::lock_guard guard(m_listingsMutex);
+  const auto found = m_listings.find(phoneFolder);
+  if (found == m_listings.end() || NowMs() - found->second.readMs >= kListingKeptMs) {
+    return false;
+  }
+  entries = found->second.entries;
+  return true;
+}
+
+void CAndroidSource::KeepListing(const std::string& phoneFolder, const std::vector<SFileEntry>& entries) {
+  std::lock_guard guard(m_listingsMutex);
+  // A few folders are enough for one operation; old ones go first.
+  constexpr std::size_t kKept = 16;
+  const std::int64_t now = NowMs();
+  std::erase_if(m_listings, [&](const auto& entry) { return now - entry.second.readMs >= kListingKeptMs; });
+  if (m_listings.size() >= kKept) {
+    m_listings.clear();
+  }
+  m_listings[phoneFolder] = SListing{entries, now};
+}
+
+void CAndroidSource::ForgetListings() {
+  std::lock_guard guard(m_listingsMutex);
+  m_listings.clear();
 }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,6 +61,15 @@ public:
                                std::shared_ptr<const std::vector<SContactEntry>>* entries);
   void InvalidateContacts();
 
+  // Folder listings of the phone's storage, kept briefly: one file operation looks at the
+  // same folders several times (the file, its folder, the folder above). Every change made
+  // through this source forgets them; a change made on the phone itself shows after at most
+  // kListingKeptMs.
+  bool CachedListing(const std::string& phoneFolder, std::vector<SFileEntry>& entries);
+  void KeepListing(const std::string& phoneFolder, const std::vector<SFileEntry>& entries);
+  void ForgetListings();
+  static constexpr std::int64_t kListingKeptMs = 2000;
+
   // How long read contacts are given to new readers without asking the phone again.
   static constexpr std::int64_t kContactsKeptMs = 30000;
   // Stream numbers are 16 bits: a phone with more contacts shows the first 65536.
@@ -78,4 +88,11 @@ private:
   std::mutex m_contactsMutex;  // held while reading, so two readers do not both ask the phone
   std::shared_ptr<const std::vector<SContactEntry>> m_contacts;
   std::int64_t m_contactsReadMs = 0;
+
+  struct SListing {
+    std::vector<SFileEntry> entries;
+    std::int64_t readMs = 0;
+  };
+  std::mutex m_listingsMutex;
+  std::map<std::string, SListing> m_listings;
 };

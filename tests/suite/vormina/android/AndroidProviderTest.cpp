@@ -431,6 +431,26 @@ TEST_F(AndroidProvider, HostileNamesGoThroughEveryFileOperationAsTheyAre) {
   EXPECT_TRUE(m_fake.Records().empty());
 }
 
+TEST_F(AndroidProvider, ChangesMadeOnThePhoneItselfShowWithinSeconds) {
+  m_fake.SetPhones({Phone()});
+  ASSERT_TRUE(m_fake.Start());
+  const std::string storage = m_fake.Storage(kSerial);
+  const HSOURCE handle = OpenOnly();
+  EXPECT_TRUE(Listing(handle, u"\\%FSROOT%\\*").empty());
+  WriteTextFile(storage + "/new photo.jpg", "jpeg");
+  bool shown = false;
+  for (int i = 0; i < 50 && !shown; ++i) {
+    shown = Listing(handle, u"\\%FSROOT%\\*") == std::vector<std::u16string>{u"new photo.jpg"};
+    if (!shown) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  EXPECT_TRUE(shown);
+  // A change made through the source shows at once.
+  ASSERT_TRUE(fsDeleteFileW(handle, u"\\%FSROOT%\\new photo.jpg"));
+  EXPECT_TRUE(Listing(handle, u"\\%FSROOT%\\*").empty());
+}
+
 TEST_F(AndroidProvider, FileOperationsAnswerAsWindowsDoes) {
   m_fake.SetPhones({Phone()});
   ASSERT_TRUE(m_fake.Start());
