@@ -106,7 +106,11 @@ void CAndroidProvider::Scan(CSourceRegistry& registry) {
     problem = "the adb program is not installed (Debian package adb)";
   } else {
     SAdbResult result;
-    const DWORD code = CAdbRunner(adb).Run({"devices", "-l"}, SAdbTimeouts{}.devicesMs, result);
+    DWORD code = CAdbRunner(adb).Run({"devices", "-l"}, SAdbTimeouts{}.devicesMs, result);
+    if (code != 0 || result.exitCode != 0) {
+      // Once more before every phone counts as gone: a busy server may miss one question.
+      code = CAdbRunner(adb).Run({"devices", "-l"}, SAdbTimeouts{}.devicesMs, result);
+    }
     if (code != 0) {
       kind = "no answer";
       problem = "adb devices did not answer, error " + std::to_string(code);
