@@ -180,7 +180,13 @@ TEST_F(AdbClient, InstallGivesTheInstallersAnswer) {
   SFakePhone refusing = Phone("REFUSER");
   refusing.transportId = 2;
   refusing.installAnswer = "Failure [INSTALL_FAILED_VERSION_DOWNGRADE: Downgrade detected]";
-  m_fake.SetPhones({phone, refusing});
+  // A phone without the package manager's streaming commands: the client pushes the package
+  // and runs pm install.
+  SFakePhone older = Phone("OLDPHONE");
+  older.transportId = 7;
+  older.features = {"shell_v2"};
+  older.installAnswer = "Failure [INSTALL_FAILED_OLDER_SDK]";
+  m_fake.SetPhones({phone, refusing, older});
   ASSERT_TRUE(m_fake.Start());
   const std::string apk = m_fake.Folder() + "/app.apk";
   WriteTextFile(apk, std::string(3000, 'x'));
@@ -191,6 +197,15 @@ TEST_F(AdbClient, InstallGivesTheInstallersAnswer) {
   CAdbDevice bad = Device("REFUSER");
   EXPECT_EQ(bad.Install(apk, &answer), VOR_E_INSTALL_REFUSED);
   EXPECT_EQ(answer, "INSTALL_FAILED_VERSION_DOWNGRADE");
+  CAdbDevice old = Device("OLDPHONE");
+  EXPECT_EQ(old.Install(apk, &answer), VOR_E_INSTALL_REFUSED);
+  EXPECT_EQ(answer, "INSTALL_FAILED_OLDER_SDK");
+  const std::vector<SFakeRecord> commands = m_fake.ShellRecords("OLDPHONE");
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands[0].words, (std::vector<std::string>{"pm", "install", "-r", "/data/local/tmp/app.apk"}));
+  for (const SFakeRecord& command : commands) {
+    EXPECT_EQ(command.problems, 0) << command.text;
+  }
 }
 
 TEST_F(AdbClient, ACallThatDoesNotEndInTimeIsStopped) {

@@ -440,6 +440,9 @@ def pm_install(phone, words):
 def run_shell(phone, command):
     """What the phone's shell answers to a command line; (result, words, problems)."""
     scripted = phone.shell.get(command)
+    # The client's own clean-up after a push install reads nothing: "rm 'FILE' </dev/null".
+    if command.endswith(" </dev/null"):
+        command = command[:-len(" </dev/null")]
     words, problems = sh_words(command)
     if scripted is not None:
         return ShellResult(scripted.get("stdout", ""), scripted.get("stderr", ""),
