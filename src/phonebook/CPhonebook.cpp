@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <typeinfo>
 
 #include "platform/win/LastError.h"
 #include "src/core/Log.h"
@@ -22,7 +23,14 @@ namespace {
 // A fresh label map has this many buckets; it grows as labels come.
 constexpr std::size_t kLabelMapBuckets = 10;
 
-CPhonebookItem* AsItem(CClassStream* stream) { return dynamic_cast<CPhonebookItem*>(stream); }
+// The phonebook makes every one of its streams as a CPhonebookItem (CreateStreamObject): the
+// exact type is tested first, which costs a compare instead of a walk of the class tree.
+CPhonebookItem* AsItem(CClassStream* stream) {
+  if (stream != nullptr && typeid(*stream) == typeid(CPhonebookItem)) {
+    return static_cast<CPhonebookItem*>(stream);
+  }
+  return dynamic_cast<CPhonebookItem*>(stream);
+}
 
 void MarkModified(CPhonebookItem& item) { item.AddFlags(STREAM_FLAG_MODIFIED); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <typeinfo>
 
 #include "platform/win/WinError.h"
 #include "src/core/Log.h"
@@ -92,7 +93,8 @@ void CPhonebookNameIndex::Rebuild(const CClass::StreamSlots& streams) {
     CEntry entry;
     entry.stream = stream.get();
     // The one cast per entry; the refreshes use the typed pointer kept here.
-    entry.item = dynamic_cast<CPhonebookItem*>(stream.get());
+    entry.item = typeid(*stream) == typeid(CPhonebookItem) ? static_cast<CPhonebookItem*>(stream.get())
+                                                           : dynamic_cast<CPhonebookItem*>(stream.get());
     entry.number = number;
     entry.streamPosition = static_cast<std::uint32_t>(m_entries.size());
     if (entry.item != nullptr) {
