@@ -9,6 +9,7 @@
 
 #include "suite/support/EventLog.h"
 #include "suite/vormina/CNotifier.h"
+#include "suite/vormina/CSourceHandle.h"
 #include "suite/vormina/ImageText.h"
 #include "suite/vormina/VorErrors.h"
 #include "suite/vormina/VorIds.h"
@@ -203,7 +204,7 @@ void CModemSource::Detach() {
   if (callEnded) {
     TellCallChanged();
   }
-  CNotifier::Instance().Post(m_sourceId, 0, 0, VOR_EVENT_SOURCE_REMOVED);
+  Tell(0, 0, VOR_EVENT_SOURCE_REMOVED);
 }
 
 QString CModemSource::Path() const {
@@ -231,9 +232,17 @@ SCallRecord CModemSource::CurrentCall() const {
   return current != nullptr ? current->record : SCallRecord{};
 }
 
+void CModemSource::Tell(DWORD capability, DWORD classId, DWORD event) const {
+  // Only open handles can have registrations; without one the notification thread need not
+  // run (a handle opened later reads the state as it is then).
+  if (!CHandleTable::Instance().HandlesOf(m_sourceId).empty()) {
+    CNotifier::Instance().Post(m_sourceId, capability, classId, event);
+  }
+}
+
 void CModemSource::TellCallChanged() {
-  CNotifier::Instance().Post(m_sourceId, CAPABILITY_CALLS, SRCCLASS_CALLLIST, VOR_EVENT_DATA_CHANGED);
-  CNotifier::Instance().Post(m_sourceId, CAPABILITY_COMMANDS, SRCCLASS_COMMANDS, VOR_EVENT_DATA_CHANGED);
+  Tell(CAPABILITY_CALLS, SRCCLASS_CALLLIST, VOR_EVENT_DATA_CHANGED);
+  Tell(CAPABILITY_COMMANDS, SRCCLASS_COMMANDS, VOR_EVENT_DATA_CHANGED);
 }
 
 void CModemSource::OnCall(const QString& callPath, int modemState, int direction, const std::u16string& number) {
@@ -420,7 +429,7 @@ DWORD CModemSource::Ussd(const std::u16string& request) {
     std::lock_guard guard(m_mutex);
     m_ussdAnswer = answer;
   }
-  CNotifier::Instance().Post(m_sourceId, CAPABILITY_USSD, SRCCLASS_USSD, VOR_EVENT_DATA_CHANGED);
+  Tell(CAPABILITY_USSD, SRCCLASS_USSD, VOR_EVENT_DATA_CHANGED);
   return 0;
 }
 
@@ -498,7 +507,7 @@ void CModemSource::OnDeliveryReport(const std::u16string& number, DWORD referenc
         it->dischargeTime = dischargeTime;
         basLogEvent(6, "Delivery report for the message to \"%s\" (reference %u): state 0x%02X",
                     Narrow(number).c_str(), reference, deliveryState);
-        CNotifier::Instance().Post(m_sourceId, CAPABILITY_SMS, SRCCLASS_SENTITEMS, VOR_EVENT_DATA_CHANGED);
+        Tell(CAPABILITY_SMS, SRCCLASS_SENTITEMS, VOR_EVENT_DATA_CHANGED);
         return;
       }
     }

@@ -113,6 +113,7 @@ private:
   // The call the module sees: the first one still going on, else the newest.
   const SCall* CurrentLocked() const;
   void TellCallChanged();
+  void Tell(DWORD capability, DWORD classId, DWORD event) const;
 
   const DWORD m_sourceId;
   const std::string m_equipmentId;
