@@ -75,7 +75,10 @@ bool CAndroidSource::IsOnline() const {
 }
 
 bool CAndroidSource::HasClass(DWORD classId) const {
-  return IsOnline() && (classId == SRCCLASS_PHONEBOOKME || classId == SRCCLASS_FSCONTROL || classId == SRCCLASS_FSROOT);
+  const bool ours = classId == SRCCLASS_PHONEBOOKME || classId == SRCCLASS_FSCONTROL || classId == SRCCLASS_FSROOT;
+  // A phone that has gone keeps its classes, so a handle still open on it hears 55 (gone) from
+  // what it does next rather than 11004 (no such class).
+  return ours && (IsOnline() || !IsAvailable());
 }
 
 DWORD CAndroidSource::Status() const { return IsOnline() ? 0 : 1; }

@@ -193,7 +193,13 @@ TEST_F(AndroidProvider, APhoneThatGoesAwayIsNotAvailableAndComesBackUnderItsId) 
   EXPECT_TRUE(Sources().empty());
   HSOURCE again = 0;
   EXPECT_EQ(vorOpenSource(&again, before[0]), VOR_E_NO_SUCH_SOURCE);
-  ASSERT_EQ(vorSelectClass(handle, CAPABILITY_PHONEBOOK, SRCCLASS_PHONEBOOKME), VOR_E_NO_SUCH_CLASS);
+  ASSERT_EQ(vorSelectClass(handle, CAPABILITY_PHONEBOOK, SRCCLASS_PHONEBOOKME), 0u);
+  DWORD count = 0;
+  DWORD size = sizeof count;
+  EXPECT_EQ(vorGetParameter(handle, CAPABILITY_PHONEBOOK, SRCPARAM_STREAMCOUNT, &count, &size), VOR_E_NO_SUCH_SOURCE);
+  WIN32_FIND_DATAW data{};
+  EXPECT_EQ(fsFindFirstFileW(handle, u"\\%FSROOT%\\*", &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), VOR_E_NO_SUCH_SOURCE);
   for (int i = 0; i < 100 && removed.load() == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -224,8 +230,13 @@ TEST_F(AndroidProvider, ADeviceListThatChangesWhileSourcesAreOpen) {
   EXPECT_EQ(LabelOf(other), u"Pixel 7");
   m_fake.SetPhones({second});
   EXPECT_EQ(Sources(), std::vector<DWORD>{two[1]});
-  EXPECT_EQ(vorSelectClass(first, CAPABILITY_PHONEBOOK, SRCCLASS_PHONEBOOKME), VOR_E_NO_SUCH_CLASS);
-  EXPECT_EQ(vorSelectClass(other, CAPABILITY_PHONEBOOK, SRCCLASS_PHONEBOOKME), 0u);
+  ASSERT_EQ(vorSelectClass(first, CAPABILITY_PHONEBOOK, SRCCLASS_PHONEBOOKME), 0u);
+  ASSERT_EQ(vorSelectClass(other, CAPABILITY_PHONEBOOK, SRCCLASS_PHONEBOOKME), 0u);
+  DWORD count = 0;
+  DWORD size = sizeof count;
+  EXPECT_EQ(vorGetParameter(first, CAPABILITY_PHONEBOOK, SRCPARAM_STREAMCOUNT, &count, &size), VOR_E_NO_SUCH_SOURCE);
+  EXPECT_EQ(vorGetParameter(other, CAPABILITY_PHONEBOOK, SRCPARAM_STREAMCOUNT, &count, &size), 0u);
+  EXPECT_EQ(count, 0u) << "a phone without contacts";
 }
 
 TEST_F(AndroidProvider, LaterListingsAnswerAtOnceAndCatchUpOnTheirOwn) {
