@@ -129,24 +129,24 @@ def sh_words(line):
 # Configuration and the phones in it.
 
 class Phone:
-    def __init__(self, spec, defaults):
-        self.serial = spec["serial"]
-        self.state = spec.get("state", "device")
-        self.transport_id = int(spec.get("transport_id", 1))
-        self.product = spec.get("product", "")
-        self.model = spec.get("model", "")
-        self.device = spec.get("device", "")
-        self.devpath = spec.get("devpath", "usb:1-1")
-        self.props = spec.get("props", {})
-        self.settings = spec.get("settings", {})
-        self.features = spec.get("features", defaults.get("features", DEFAULT_FEATURES))
-        self.storage = spec.get("storage")
-        self.tmp = spec.get("tmp")
-        self.shell = spec.get("shell", {})
-        self.install = spec.get("install", {"answer": "Success"})
-        self.contacts = spec.get("contacts", [])
-        self.contacts_file = spec.get("contacts_file")
-        self.delay_ms = int(spec.get("delay_ms", 0))
+    def __init__(self, entry, defaults):
+        self.serial = entry["serial"]
+        self.state = entry.get("state", "device")
+        self.transport_id = int(entry.get("transport_id", 1))
+        self.product = entry.get("product", "")
+        self.model = entry.get("model", "")
+        self.device = entry.get("device", "")
+        self.devpath = entry.get("devpath", "usb:1-1")
+        self.props = entry.get("props", {})
+        self.settings = entry.get("settings", {})
+        self.features = entry.get("features", defaults.get("features", DEFAULT_FEATURES))
+        self.storage = entry.get("storage")
+        self.tmp = entry.get("tmp")
+        self.shell = entry.get("shell", {})
+        self.install = entry.get("install", {"answer": "Success"})
+        self.contacts = entry.get("contacts", [])
+        self.contacts_file = entry.get("contacts_file")
+        self.delay_ms = int(entry.get("delay_ms", 0))
         self._db = None
         self._db_lock = threading.Lock()
 
@@ -192,8 +192,8 @@ class World:
             with open(self.path, encoding="utf-8") as f:
                 config = json.load(f)
             phones = {}
-            for spec in config.get("devices", []):
-                phone = Phone(spec, config)
+            for entry in config.get("devices", []):
+                phone = Phone(entry, config)
                 old = self.phones.get(phone.serial)
                 if old is not None and old.contacts == phone.contacts and \
                         old.contacts_file == phone.contacts_file:
@@ -804,9 +804,9 @@ class Handler(socketserver.BaseRequestHandler):
             sock.sendall(b"DATA" + struct.pack("<I", len(chunk)) + chunk)
         sock.sendall(b"DONE" + struct.pack("<I", 0))
 
-    def sync_send(self, phone, spec):
+    def sync_send(self, phone, entry):
         sock = self.request
-        path, _, mode = spec.rpartition(",")
+        path, _, mode = entry.rpartition(",")
         data = b""
         mtime = 0
         while True:
