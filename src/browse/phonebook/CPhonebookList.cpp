@@ -125,16 +125,19 @@ DWORD CPhonebookList::SetPhonebook(const CPhonebook* phonebook, std::vector<CRaw
     m_rows = rows;
     SetImageList(&m_images);
   });
-  const DWORD code = Refresh(cancel);
-  if (code == 0) {
-    RunOnWindowThread(GetSafeHwnd(), [this] { RebuildColumns(); });
-  }
-  return code;
+  return RefreshRows(cancel, true);
 }
 
-DWORD CPhonebookList::Refresh(const std::atomic<bool>* cancel) {
+DWORD CPhonebookList::Refresh(const std::atomic<bool>* cancel) { return RefreshRows(cancel, false); }
+
+DWORD CPhonebookList::RefreshRows(const std::atomic<bool>* cancel, bool rebuildColumns) {
   if (m_phonebook == nullptr) {
-    RunOnWindowThread(GetSafeHwnd(), [this] { Clear(); });
+    RunOnWindowThread(GetSafeHwnd(), [&] {
+      Clear();
+      if (rebuildColumns) {
+        RebuildColumns();
+      }
+    });
     return 0;
   }
   std::vector<CRawItemPart*> fresh;
@@ -149,7 +152,15 @@ DWORD CPhonebookList::Refresh(const std::atomic<bool>* cancel) {
     }
     return code;
   }
-  RunOnWindowThread(GetSafeHwnd(), [&] { CommitRows(fresh, byName); });
+  // The rows and the columns they are shown in change in one step on the window's thread: a
+  // list with rows but no columns yet cannot select them, and a click or a scripted pick
+  // served in between would take nothing.
+  RunOnWindowThread(GetSafeHwnd(), [&] {
+    CommitRows(fresh, byName);
+    if (rebuildColumns) {
+      RebuildColumns();
+    }
+  });
   return 0;
 }
 

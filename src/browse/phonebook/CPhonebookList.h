@@ -100,6 +100,8 @@ private:
   class CModel;
   struct CCommit;
 
+  // Refresh, and with rebuildColumns the columns are rebuilt together with the new rows.
+  [[nodiscard]] DWORD RefreshRows(const std::atomic<bool>* cancel, bool rebuildColumns);
   // On the GUI thread: takes the fresh rows (CCommit), orders them by the sort key unless
   // they come `ordered` already, groups and shows them.
   void CommitRows(std::vector<CRawItemPart*>& fresh, bool ordered);
