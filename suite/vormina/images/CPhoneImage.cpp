@@ -53,8 +53,7 @@ bool CanWrite(const std::string& path) {
 }  // namespace
 
 CPhoneImage::~CPhoneImage() {
-  // Statements before the connection, the connection before the file's own descriptor (a
-  // descriptor of the file closed while the connection holds its locks would drop them).
+  // Statements before the connection, then the file's own descriptor.
   m_readStream = CSqliteStatement();
   m_readSlice = CSqliteStatement();
   m_streamCount = CSqliteStatement();
@@ -66,7 +65,11 @@ CPhoneImage::~CPhoneImage() {
 }
 
 DWORD CPhoneImage::OpenFileIdentity() {
-  m_fileFd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_PATH: closing a descriptor opened for reading would drop every POSIX lock this process
+  // holds on the file, the locks of other connections to the same image among them (SQLite
+  // relies on them to know whether another connection still uses the log); a path-only
+  // descriptor leaves them alone and still answers fstat.
+  m_fileFd = ::open(m_path.c_str(), O_PATH | O_CLOEXEC);
   if (m_fileFd < 0) {
     return ERROR_FILE_NOT_FOUND;
   }

@@ -122,8 +122,8 @@ private:
   std::atomic<std::uint64_t> m_generation{1};
   std::int64_t m_dataVersion = -1;
   bool m_readOnly = false;
-  // The image's file, opened by this object to see whether it is still linked and still the
-  // one at the path. Closed after the connection.
+  // The image's file (a path-only descriptor), kept to see whether it is still linked and
+  // still the one at the path.
   int m_fileFd = -1;
   [[nodiscard]] DWORD OpenFileIdentity();
   // The statements of the hot paths, prepared once.

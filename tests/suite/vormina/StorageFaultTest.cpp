@@ -1,6 +1,7 @@
 // What the storage of phone images does with files that are not images, damaged images,
 // images of another version, and a writer that is killed in the middle of its work.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -221,6 +222,41 @@ TEST_F(StorageFaultTest, AfterTheLibraryIsFreedTheImageFileAloneHoldsEveryCommit
   ASSERT_EQ(image->ReadStream(1, SRCCLASS_PHONEBOOKME, 0, stored, &found), 0u);
   EXPECT_EQ(std::string(stored.begin(), stored.end()), content);
   EXPECT_EQ(vorCloseSource(handle), 0u) << "the source stays usable after the flush";
+}
+
+// Two connections of one process to one image (the library's and a tool's): closing one must
+// leave the other's file locks in place, or another process could take the image for unused
+// and fold away the log under it. Seen from another process, the shared lock stays.
+TEST_F(StorageFaultTest, ClosingOneImageOfAFileKeepsTheOtherImagesLocks) {
+  const std::string path = m_phones.AddImage("locked", kSmallPhone);
+  std::unique_ptr<CPhoneImage> kept;
+  std::string message;
+  ASSERT_EQ(CPhoneImage::Open(path, &kept, &message), 0u) << message;
+  std::vector<BYTE> data;
+  bool found = false;
+  ASSERT_EQ(kept->ReadStream(1, SRCCLASS_PHONEBOOKME, 0, data, &found), 0u);
+  // SQLite's shared lock: the bytes after the pending byte (1 GiB) and the reserved byte.
+  auto sharedLockHeld = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int fd = ::open(path.c_str(), O_RDWR);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      lock.l_start = 0x40000000 + 2;
+      lock.l_len = 510;
+      ::_exit(fd >= 0 && ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+  };
+  ASSERT_TRUE(sharedLockHeld()) << "an open image holds its shared lock";
+  {
+    std::unique_ptr<CPhoneImage> other;
+    ASSERT_EQ(CPhoneImage::Open(path, &other, &message), 0u) << message;
+  }
+  EXPECT_TRUE(sharedLockHeld()) << "still held after the other image of the file was closed";
 }
 
 TEST_F(StorageFaultTest, WriterKilledMidWriteLeavesASoundImageWithWholeContent) {
