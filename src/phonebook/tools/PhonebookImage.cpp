@@ -1,6 +1,9 @@
 #include "src/phonebook/tools/PhonebookImage.h"
 
 #include <charconv>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/win/TextConv.h"
@@ -10,6 +13,9 @@
 #include "src/phonebook/CPhonebookParameters.h"
 #include "src/phonebook/tools/SampleFit.h"
 #include "src/phonebook/tools/SampleItem.h"
+#include "suite/vormina/images/CPhoneImage.h"
+#include "suite/vormina/images/ImageSchema.h"
+#include "suite/vormina/images/PhonesFolder.h"
 
 namespace {
 
@@ -97,6 +103,94 @@ private:
   DWORD m_classId = 0;
   std::optional<DWORD> m_saved;
 };
+
+// The phone image (and the source's row in it) that holds the source labelled `label`, found
+// by opening the images of the phones folder; false when no single source has that label.
+bool FindImageOf(const std::u16string& label, std::unique_ptr<CPhoneImage>* found, std::int64_t* row) {
+  std::error_code error;
+  bool unique = true;
+  for (const auto& entry : std::filesystem::directory_iterator(PhonesFolder(), error)) {
+    const std::string path = entry.path().string();
+    if (!path.ends_with(kImageFileSuffix)) {
+      continue;
+    }
+    std::unique_ptr<CPhoneImage> image;
+    std::string message;
+    if (CPhoneImage::Open(path, &image, &message) != 0) {
+      continue;
+    }
+    std::vector<SImageSourceInfo> sources;
+    if (image->LoadSources(sources) != 0) {
+      continue;
+    }
+    for (const SImageSourceInfo& info : sources) {
+      if (info.label != label) {
+        continue;
+      }
+      if (*found) {
+        unique = false;
+      } else {
+        *row = info.rowId;
+        *found = std::move(image);
+        break;
+      }
+    }
+  }
+  if (!unique) {
+    found->reset();
+  }
+  return *found != nullptr;
+}
+
+// Writes every stream of the class in one transaction with one prepared statement, straight
+// into the image that holds the source: a commit of its own per entry would cost one sync
+// of the file per entry. *written false (and 0) when the image cannot be told for sure; the
+// caller then writes entry by entry through the device library.
+DWORD WriteAllAtOnce(HSOURCE source, DWORD classId, const std::vector<std::vector<BYTE>>& encoded, bool* written,
+                     std::string* problem) {
+  *written = false;
+  CVorDataSource labelled;
+  (void)labelled.Attach(source);
+  std::u16string label;
+  const DWORD labelCode = labelled.GetLabel(label);
+  (void)labelled.Detach();
+  std::unique_ptr<CPhoneImage> image;
+  std::int64_t row = 0;
+  if (labelCode != 0 || !FindImageOf(label, &image, &row)) {
+    return 0;
+  }
+  std::lock_guard guard(image->Lock());
+  CSqliteTransaction transaction(image->Db());
+  if (const DWORD code = transaction.Begin()) {
+    return Fail(code, "the image cannot be written", problem);
+  }
+  CSqliteStatement insert;
+  if (const DWORD code = image->Db().Prepare(
+          "INSERT INTO streams(source, class, stream, data) VALUES(?1, ?2, ?3, ?4) "
+          "ON CONFLICT(source, class, stream) DO UPDATE SET data=excluded.data",
+          insert)) {
+    return Fail(code, "the image cannot be written", problem);
+  }
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    insert.Reset();
+    (void)insert.BindInt(1, row);
+    (void)insert.BindInt(2, classId);
+    (void)insert.BindInt(3, static_cast<std::int64_t>(i));
+    if (const DWORD code = insert.BindBlob(4, encoded[i].data(), encoded[i].size()); code != 0) {
+      return Fail(code, "stream " + std::to_string(i) + " cannot be written", problem);
+    }
+    if (const DWORD code = insert.Run()) {
+      return Fail(code, "stream " + std::to_string(i) + " cannot be written", problem);
+    }
+  }
+  if (const DWORD code = transaction.Commit()) {
+    return Fail(code, "the entries cannot be committed", problem);
+  }
+  // The device library's own connection sees the commit; its class cache is told at once.
+  (void)vorCacheControl(source, CAPABILITY_PHONEBOOK, VOR_CACHE_INVALIDATE);
+  *written = true;
+  return 0;
+}
 
 }  // namespace
 
@@ -210,7 +304,14 @@ DWORD FillPhonebookClass(HSOURCE source, DWORD classId, const std::vector<SSampl
   auto where = [&](std::size_t i) {
     return "stream " + std::to_string(i) + " (line " + std::to_string(entries[i].line) + ")";
   };
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
+  bool written = false;
+  if (const DWORD code = WriteAllAtOnce(source, classId, encoded, &written, problem)) {
+    return code;
+  }
+  if (written) {
+    result->written = static_cast<DWORD>(encoded.size());
+  }
+  for (std::size_t i = 0; i < encoded.size() && !written; ++i) {
     const DWORD streamId = static_cast<DWORD>(i);
     DWORD size = static_cast<DWORD>(encoded[i].size());
     if (const DWORD code = vorWriteStream(source, CAPABILITY_PHONEBOOK, streamId, 0, encoded[i].data(), &size)) {
