@@ -23,7 +23,10 @@ struct SFillResult {
 };
 
 // Writes every entry into the class as one stream each, stream i holding entry i with index
-// item base + i, each committed on its own and read back to check. The class must hold no
+// item base + i: all in one transaction into the phone image that holds the source (found in
+// the phones folder by the source's label), or, when no single image holds a source of that
+// label, committed one by one through the device library; then every stream is read back
+// through the device library to check. The class must hold no
 // streams yet, so no stream of an earlier content is left behind. Every entry is first
 // encoded and checked against the class's parameters (SampleFit.h); nothing is written when
 // one does not fit. A read-only class is refused with ERROR_ACCESS_DENIED unless `unlock`,
