@@ -13,6 +13,7 @@
 #include "suite/support/CSettingsManager.h"
 #include "src/browse/folders/CBrowsingDlg.h"
 #include "src/browse/folders/CFileSystemTree.h"
+#include "tests/src/core/PrivateFolders.h"
 #include "tests/src/browse/folders/BrowseFixture.h"
 #include "vorshell/vorShell.h"
 
@@ -20,6 +21,9 @@ namespace {
 
 class BrowseForFolder : public BrowseFixture {
 protected:
+  // The dialog stores its placement when it closes: cases running at the same time must not
+  // share one settings file, or one case reads the placement another just wrote.
+  static void SetUpTestSuite() { UsePrivateFolders(); }
   void SetUp() override {
     BrowseFixture::SetUp();
     ASSERT_EQ(shellInitLibrary(), 0u);
