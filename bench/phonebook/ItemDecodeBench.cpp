@@ -228,10 +228,27 @@ void BM_MemcpyWhole(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyWhole)->Unit(benchmark::kMillisecond);
 
+// How an entry is made from its stream: as a caller holding an item decodes into it (the item
+// made first, then ProcessStream), and as the phonebook container reads a class (the item
+// made by its decode, CPhonebookItem::MakeDecoded).
+std::unique_ptr<CPhonebookItem> MakeThenDecode(DWORD streamId, CInputMemStream& input, CMemBuffer& buffer) {
+  auto item = std::make_unique<CPhonebookItem>(streamId);
+  if (item->ProcessStream(input, buffer) != 0) {
+    return nullptr;
+  }
+  return item;
+}
+std::unique_ptr<CPhonebookItem> DecodeAsContainer(DWORD streamId, CInputMemStream& input, CMemBuffer& buffer) {
+  DWORD code = 0;
+  std::unique_ptr<CPhonebookItem> item = CPhonebookItem::MakeDecoded(streamId, input, buffer, code);
+  return code == 0 ? std::move(item) : nullptr;
+}
+using MakeItem = std::unique_ptr<CPhonebookItem> (*)(DWORD, CInputMemStream&, CMemBuffer&);
+
 // Both side by side in every iteration, so that the machine's load at the time weighs on both
 // alike: "slowdown" is how many times longer decoding into new items takes than the memcpy
 // of the same bytes (the target is 20 at most).
-void BM_DecodeAgainstMemcpy(benchmark::State& state) {
+void DecodeAgainstMemcpy(benchmark::State& state, MakeItem make) {
   using Clock = std::chrono::steady_clock;
   const Streams& streams = Generated();
   std::string target(streams.bytes.size(), '\0');
@@ -258,8 +275,8 @@ void BM_DecodeAgainstMemcpy(benchmark::State& state) {
     for (int n = 0; n < kItems; ++n) {
       const std::size_t begin = streams.offsets[n];
       CInputMemStream input(streams.bytes.data() + begin, static_cast<DWORD>(streams.offsets[n + 1] - begin));
-      auto item = std::make_unique<CPhonebookItem>(static_cast<DWORD>(n));
-      if (item->ProcessStream(input, buffer) != 0) {
+      auto item = make(static_cast<DWORD>(n), input, buffer);
+      if (!item) {
         state.SkipWithError("decode failed");
         return;
       }
@@ -273,11 +290,14 @@ void BM_DecodeAgainstMemcpy(benchmark::State& state) {
   }
   state.counters["slowdown"] = decodeSeconds / memcpySeconds;
 }
+void BM_DecodeAgainstMemcpy(benchmark::State& state) { DecodeAgainstMemcpy(state, MakeThenDecode); }
 BENCHMARK(BM_DecodeAgainstMemcpy)->Unit(benchmark::kMillisecond)->UseManualTime();
+void BM_ContainerDecodeAgainstMemcpy(benchmark::State& state) { DecodeAgainstMemcpy(state, DecodeAsContainer); }
+BENCHMARK(BM_ContainerDecodeAgainstMemcpy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Heap held by the decoded items against their stream bytes: the usable size of every live
 // block plus the allocator's 8-byte header per block.
-void BM_MemoryPerItem(benchmark::State& state) {
+void MemoryPerItem(benchmark::State& state, MakeItem make) {
   const Streams& streams = Generated();
   CMemBuffer buffer;
   (void)buffer.Reserve(4096);  // the scratch buffer is shared, not part of an item
@@ -293,9 +313,7 @@ void BM_MemoryPerItem(benchmark::State& state) {
       const std::size_t start = streams.offsets[n];
       CInputMemStream input(streams.bytes.data() + start,
                             static_cast<DWORD>(streams.offsets[n + 1] - start));
-      auto item = std::make_unique<CPhonebookItem>(static_cast<DWORD>(n));
-      (void)item->ProcessStream(input, buffer);
-      items.push_back(std::move(item));
+      items.push_back(make(static_cast<DWORD>(n), input, buffer));
     }
     g_counting = false;
     const long long blocks = g_allocations.load();
@@ -308,6 +326,9 @@ void BM_MemoryPerItem(benchmark::State& state) {
   state.counters["live_blocks"] = blocksPerItem;
   state.counters["held_per_stream_byte"] = heldPerItem / streamPerItem;
 }
+void BM_MemoryPerItem(benchmark::State& state) { MemoryPerItem(state, MakeThenDecode); }
 BENCHMARK(BM_MemoryPerItem)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_ContainerMemoryPerItem(benchmark::State& state) { MemoryPerItem(state, DecodeAsContainer); }
+BENCHMARK(BM_ContainerMemoryPerItem)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

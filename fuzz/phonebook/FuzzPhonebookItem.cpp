@@ -3,6 +3,7 @@
 // must hold as many parts.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(seam.ProcessStream(pieces, buffer) == firstCode);
   FUZZ_CHECK(seam.GetFlags() == first.GetFlags());
   FUZZ_CHECK(items_test::Describe(seam) == firstText);
+
+  // The phonebook makes its entries by decoding them: the same entry, from memory and in
+  // pieces.
+  {
+    CInputMemStream again(data, static_cast<DWORD>(size));
+    DWORD code = 0;
+    const std::unique_ptr<CPhonebookItem> made = CPhonebookItem::MakeDecoded(0, again, buffer, code);
+    FUZZ_CHECK(made != nullptr && code == firstCode);
+    FUZZ_CHECK(made->GetFlags() == first.GetFlags());
+    FUZZ_CHECK(items_test::Describe(*made) == firstText);
+    streams_test::CSeamInputStream madePieces(bytes, size == 0 ? 0 : data[0] % (size + 1));
+    const std::unique_ptr<CPhonebookItem> pieced = CPhonebookItem::MakeDecoded(0, madePieces, buffer, code);
+    FUZZ_CHECK(pieced != nullptr && code == firstCode);
+    FUZZ_CHECK(items_test::Describe(*pieced) == firstText);
+  }
 
   CPhonebookItem copy;
   FUZZ_CHECK(copy.CopyFrom(first, true) == 0);

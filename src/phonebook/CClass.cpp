@@ -91,6 +91,15 @@ DWORD CClass::FreeContent() {
 
 std::unique_ptr<CClassStream> CClass::CreateStreamObject(DWORD) { return nullptr; }
 
+std::unique_ptr<CClassStream> CClass::ReadStreamObject(DWORD streamNumber, CInputStream& input, CMemBuffer& scratch,
+                                                       DWORD& code) {
+  std::unique_ptr<CClassStream> stream = CreateStreamObject(streamNumber);
+  if (stream) {
+    code = stream->ProcessStream(input, scratch);
+  }
+  return stream;
+}
+
 DWORD CClass::ReadStreams(HSOURCE source, DWORD classId, CInputVorStream& input, CReadClassProgress* progress) {
   if (const DWORD code = vorSelectClass(source, m_capability, classId); code != 0) {
     ErrorLog("Unable to select 0x%08X class, error 0x%08X", classId, code);
@@ -115,21 +124,22 @@ DWORD CClass::ReadStreams(HSOURCE source, DWORD classId, CInputVorStream& input,
   CMemBuffer scratch;
   DWORD lastReport = 0;
   for (DWORD i = 0; i < count; ++i) {
-    std::unique_ptr<CClassStream> stream = CreateStreamObject(i);
+    std::unique_ptr<CClassStream> stream;
+    DWORD code = input.Open(source, m_capability, i);
+    if (code != 0) {
+      ErrorLog("Unable to initialize stream %d, error 0x%08X", static_cast<int>(i), code);
+      stream = CreateStreamObject(i);
+    } else {
+      // The input keeps its buffer for the next stream; it is released after the loop.
+      stream = ReadStreamObject(i, input, scratch, code);
+      if (stream && code != 0) {
+        ErrorLog("Stream processing failed with 0x%08X error", code);
+      }
+    }
     if (!stream) {
       ErrorLog("Unable to create stream object");
       result = ERROR_NOT_ENOUGH_MEMORY;
     } else {
-      DWORD code = input.Open(source, m_capability, i);
-      if (code != 0) {
-        ErrorLog("Unable to initialize stream %d, error 0x%08X", static_cast<int>(i), code);
-      } else {
-        // The input keeps its buffer for the next stream; it is released after the loop.
-        code = stream->ProcessStream(input, scratch);
-        if (code != 0) {
-          ErrorLog("Stream processing failed with 0x%08X error", code);
-        }
-      }
       if (code != 0) {
         stream->AddFlags(STREAM_FLAG_NOT_READ);
         result = code;

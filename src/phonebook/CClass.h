@@ -89,6 +89,12 @@ public:
   virtual DWORD FreeContent();
   // A new stream object for that stream number, or null (CClass makes none).
   [[nodiscard]] virtual std::unique_ptr<CClassStream> CreateStreamObject(DWORD streamNumber);
+  // The stream object of that stream number decoded from `input` (opened on that stream),
+  // with ProcessStream's result in `code`; null when none could be made (code untouched).
+  // CClass makes it with CreateStreamObject and then decodes it; a class whose streams can
+  // be made and decoded in one step does so here.
+  [[nodiscard]] virtual std::unique_ptr<CClassStream> ReadStreamObject(DWORD streamNumber, CInputStream& input,
+                                                                       CMemBuffer& scratch, DWORD& code);
 
   // Selects the class and decodes every stream of it into a new stream object. A stream that
   // cannot be opened or decoded is still added, with status flag 0x4 (not read), and the loop

@@ -94,6 +94,20 @@ std::unique_ptr<CClassStream> CPhonebook::CreateStreamObject(DWORD streamNumber)
   }
 }
 
+std::unique_ptr<CClassStream> CPhonebook::ReadStreamObject(DWORD streamNumber, CInputStream& input,
+                                                           CMemBuffer& scratch, DWORD& code) {
+  try {
+    DWORD decoded = 0;
+    std::unique_ptr<CPhonebookItem> item = CPhonebookItem::MakeDecoded(streamNumber, input, scratch, decoded);
+    if (item) {
+      code = decoded;
+    }
+    return item;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 CPhonebookItem* CPhonebook::GetItem(DWORD streamNumber) const { return AsItem(FindStream(streamNumber)); }
 
 DWORD CPhonebook::RebuildMasterIdIndex() {

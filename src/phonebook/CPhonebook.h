@@ -39,6 +39,9 @@ public:
   DWORD FreeContent() override;
   // A new item with that stream number; null when memory runs out.
   [[nodiscard]] std::unique_ptr<CClassStream> CreateStreamObject(DWORD streamNumber) override;
+  // The item made and decoded in one step (CPhonebookItem::MakeDecoded).
+  [[nodiscard]] std::unique_ptr<CClassStream> ReadStreamObject(DWORD streamNumber, CInputStream& input,
+                                                               CMemBuffer& scratch, DWORD& code) override;
 
   // The rows of the phonebook list: every item the filter's item test accepts, in ascending
   // stream-number order, gives its rows (FilterItem, extras left out), and the rows of each

@@ -13,9 +13,15 @@ namespace {
 // Constant-initialised, so no static constructor runs for it.
 std::atomic<DWORD> g_lastUniqueId{0};
 
-// The run of identifiers reserved by this thread: [next, end).
+// The run of identifiers reserved for the entry this thread decodes: [next, end).
 thread_local DWORD t_nextReserved = 0;
 thread_local DWORD t_endReserved = 0;
+// Identifiers this thread took from the counter for the entries it decodes next, so that a
+// decode does not touch the shared counter once per entry: [next, end).
+thread_local DWORD t_nextBanked = 0;
+thread_local DWORD t_endBanked = 0;
+// How many identifiers a thread takes at once for its decodes.
+constexpr DWORD kBankedIds = 1024;
 
 }  // namespace
 
@@ -28,10 +34,23 @@ DWORD CRawItemPart::NextUniqueId() {
 
 CRawItemPart::CIdReservation::CIdReservation(DWORD count) noexcept {
   // A run that would wrap the counter is not taken; the parts then count one by one.
-  if (count > 1 && count < 0x10000) {
-    t_nextReserved = g_lastUniqueId.fetch_add(count, std::memory_order_relaxed) + 1;
-    t_endReserved = t_nextReserved + count;
+  if (count == 0 || count >= 0x10000) {
+    return;
   }
+  if (t_endBanked - t_nextBanked < count) {
+    const DWORD taken = count > kBankedIds ? count : kBankedIds;
+    const DWORD first = g_lastUniqueId.fetch_add(taken, std::memory_order_relaxed) + 1;
+    // A bank that would wrap the counter is not kept; this run is then taken alone.
+    if (first > first + taken) {
+      t_nextBanked = t_endBanked = 0;
+      return;
+    }
+    t_nextBanked = first;
+    t_endBanked = first + taken;
+  }
+  t_nextReserved = t_nextBanked;
+  t_endReserved = t_nextBanked + count;
+  t_nextBanked = t_endReserved;
 }
 
 CRawItemPart::CIdReservation::~CIdReservation() { t_nextReserved = t_endReserved; }

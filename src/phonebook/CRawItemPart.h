@@ -119,8 +119,11 @@ public:
   [[nodiscard]] static DWORD NextUniqueId();
 
   // While it lives, the parts this thread makes take their identifiers from a run of `count`
-  // taken from the counter in one step (a decoder knows how many parts an entry holds). What
-  // is left of the run when it ends is skipped; the identifiers stay unique.
+  // (a decoder knows how many parts an entry holds). The runs come from a larger one the
+  // thread takes from the counter in one step now and then, so decoding a phonebook does not
+  // touch the shared counter per entry. What is left of a run when it ends is skipped; the
+  // identifiers stay unique in the process, but parts decoded on different threads no longer
+  // number in the order they were made.
   class CIdReservation {
   public:
     explicit CIdReservation(DWORD count) noexcept;

@@ -21,6 +21,16 @@ CRawPhonebookItem::CRawPhonebookItem(DWORD streamId)
 
 CRawPhonebookItem::~CRawPhonebookItem() { delete m_itemPart.load(std::memory_order_acquire); }
 
+void CRawPhonebookItem::operator delete(CRawPhonebookItem* item, std::destroying_delete_t) noexcept {
+  CItemArena* const home = item->m_home;
+  item->~CRawPhonebookItem();
+  if (home != nullptr) {
+    home->Release();
+  } else {
+    ::operator delete(static_cast<void*>(item));
+  }
+}
+
 DWORD CRawPhonebookItem::FreeContent() {
   NoteChange();
   DWORD result = 0;
@@ -112,19 +122,6 @@ DWORD CRawPhonebookItem::SetSyncId(const BYTE* data, DWORD size) {
   } catch (const std::bad_alloc&) {
     VOR_LOG_ALLOC_FAILURE(size);
     return ERROR_NOT_ENOUGH_MEMORY;
-  }
-}
-
-bool CRawPhonebookItem::IsNameType(WORD type) {
-  switch (type) {
-    case PBN_TYPE_FIRST_NAME:
-    case PBN_TYPE_LAST_NAME:
-    case PBN_TYPE_MIDDLE_NAME:
-    case PBN_TYPE_NAME_PREFIX:
-    case PBN_TYPE_NAME_SUFFIX:
-      return true;
-    default:
-      return false;
   }
 }
 

@@ -70,6 +70,15 @@ public:
   CRawPhonebookItem(const CRawPhonebookItem&) = delete;
   CRawPhonebookItem& operator=(const CRawPhonebookItem&) = delete;
 
+  // Destroys the item and gives back its memory: to the heap, or, for an item that lies in
+  // the block of its contents (DecodeNew), its reference to that block, which goes with its
+  // last holder (parts handed to other items keep it).
+  static void operator delete(CRawPhonebookItem* item, std::destroying_delete_t) noexcept;
+
+  // What the record headers of a stream say it will place in the item's block (the decoder's
+  // sizing; defined with the decoder).
+  struct RecordCounts;
+
   using CClassStream::ProcessStream;
   // Decodes one item stream, adding to what the item holds. A decode that reaches the end of
   // the stream leaves the item and its parts not modified; one that stops early keeps what it
@@ -120,7 +129,18 @@ public:
 
   // --- name fields
   // 0x0201 first name, 0x0202 last name, 0x0214 middle name, 0x0215 prefix, 0x0216 suffix.
-  [[nodiscard]] static bool IsNameType(WORD type);
+  [[nodiscard]] static bool IsNameType(WORD type) {
+    switch (type) {
+      case PBN_TYPE_FIRST_NAME:
+      case PBN_TYPE_LAST_NAME:
+      case PBN_TYPE_MIDDLE_NAME:
+      case PBN_TYPE_NAME_PREFIX:
+      case PBN_TYPE_NAME_SUFFIX:
+        return true;
+      default:
+        return false;
+    }
+  }
   // The text, or an empty one; valid until that field changes or the item goes.
   [[nodiscard]] std::u16string_view GetNameField(WORD type) const;
   // Equal text changes nothing; otherwise the item is marked modified and the text stored, or
@@ -206,6 +226,18 @@ protected:
   // A list may show the entry by its status: that counts as a change too.
   void OnSyncStatusChanged() override { NoteChange(); }
 
+  // Makes an item at `place` (at least the object size DecodeNew was given, aligned for any
+  // part object) for the stream of `streamId`; the derived item kinds pass their own.
+  using ConstructAt = CRawPhonebookItem* (*)(void* place, DWORD streamId);
+  // What making an item and then ProcessStream does, with the item object in the same block
+  // as its label, names and common parts: a decoded entry is then one heap block. The stream
+  // is read whole first, as ProcessStream reads it, so the block is sized for both. An item
+  // whose stream cannot be sized (damaged, or memory short for the block) is made on the
+  // heap and decoded as ProcessStream decodes it. `code` is ProcessStream's result. Null
+  // only when memory runs out for the item itself (code 8).
+  [[nodiscard]] static CRawPhonebookItem* DecodeNew(std::size_t objectSize, ConstructAt construct, DWORD streamId,
+                                                    CInputStream& input, CMemBuffer& buffer, DWORD& code);
+
 private:
   struct DecodeState;
   // What the part loop does after a record: go on, end the loop normally (the item is then
@@ -219,12 +251,25 @@ private:
   // The item's bytes are read whole first and decoded in place (see the decoder).
   struct ByteCursor;
   [[nodiscard]] DWORD Decode(CInputStream& input, CMemBuffer& buffer);
+  // Decode, or the bytes given (already read from `input`), as ProcessStream runs it: one log
+  // line per repeated fault, one change stamp for all, memory faults as codes.
+  // `counted` is what ContentBytes found in those bytes, or null.
+  [[nodiscard]] DWORD DecodeGuarded(CInputStream& input, CMemBuffer& buffer, ByteCursor* bytes,
+                                    const RecordCounts* counted);
   [[nodiscard]] DWORD DecodeBytes(ByteCursor& input, DecodeState& state);
   // Sizes the part list for the records in [pos, end) at once and makes the item's block
   // with room for `labelUnits` and what those records will place in it. Texts that lie in an
   // older block become copies of their own first. May throw std::bad_alloc.
   // Returns how many parts those records make.
-  [[nodiscard]] std::size_t PrepareForRecords(std::size_t labelUnits, const BYTE* pos, const BYTE* end);
+  [[nodiscard]] std::size_t PrepareForRecords(std::size_t labelUnits, const BYTE* pos, const BYTE* end,
+                                              const DecodeState& state);
+  // What the block of an item takes for a label of `labelUnits`, what the records counted
+  // place in it (`recordBytes`) and a part list of `partCount`.
+  [[nodiscard]] static std::size_t BlockBytes(std::size_t labelUnits, std::size_t recordBytes,
+                                              std::size_t partCount);
+  // BlockBytes for a whole item stream in memory; 0 when the decode would stop before its
+  // records.
+  [[nodiscard]] static std::size_t ContentBytes(const BYTE* pos, const BYTE* end, RecordCounts& counts);
   // Code units in the item's block for a text of `units` decoded from `data`; null when the
   // item has no block or it has no room (the caller then makes a copy on the heap).
   [[nodiscard]] const char16_t* PlaceUnits(const BYTE* data, std::size_t units);
@@ -274,6 +319,9 @@ private:
   [[nodiscard]] DWORD CopyPart(const CRawItemPart& source, const CNumberPart*& lastNumber);
 
   // Ordered so the item packs without holes: a phonebook holds one per entry.
+  // The block this object itself lies in (DecodeNew), with the one reference it holds on it;
+  // none for an item on the heap. Let go by operator delete after the item is destroyed.
+  CItemArena* m_home = nullptr;
   DWORD m_index = kNoItemIndex;
   DWORD m_defaultNumberMode = 1;
   // The block the label, the name fields, the part list and decoded parts lie in, or none.
@@ -293,5 +341,5 @@ private:
   bool m_extraFlag = false;
   // Set while a decode runs: it took one stamp for all it changes.
   bool m_decoding = false;
-  std::uint32_t m_changeStamp = NextChangeStamp();
+  std::uint32_t m_changeStamp = NewEntryStamp();
 };

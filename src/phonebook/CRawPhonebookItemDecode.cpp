@@ -139,10 +139,16 @@ void SetDecodedText(CItemArena* arena, CTextPart& part, const BYTE* data, std::s
 // block they will take, read from their headers alone. It only sizes the item's arrays and
 // block up front, so a count that comes out wrong (a damaged stream) costs a reallocation or
 // a heap block later, never a wrong decode.
-struct RecordCounts {
+}  // namespace
+
+struct CRawPhonebookItem::RecordCounts {
   std::size_t parts = 0;
   std::size_t arenaBytes = 0;
 };
+
+namespace {
+
+using RecordCounts = CRawPhonebookItem::RecordCounts;
 
 constexpr std::size_t PartBytes(std::size_t partSize) { return CItemArena::ObjectBytes(partSize); }
 constexpr std::size_t TextBytes(std::size_t recordBytes) { return CItemArena::UnitBytes(recordBytes / 2); }
@@ -282,12 +288,19 @@ struct CRawPhonebookItem::DecodeState {
   std::string chunks;
   // Scratch memory of the tagged payload readers (the item's bytes occupy the caller's).
   CMemBuffer walkBuffer;
+  // The records of the bytes decoded, counted before the decode began (DecodeNew), or none.
+  const RecordCounts* counted = nullptr;
 };
 
 DWORD CRawPhonebookItem::ProcessStream(CInputStream& input, CMemBuffer& buffer) {
+  NoteChange();
+  return DecodeGuarded(input, buffer, nullptr, nullptr);
+}
+
+DWORD CRawPhonebookItem::DecodeGuarded(CInputStream& input, CMemBuffer& buffer, ByteCursor* bytes,
+                                       const RecordCounts* counted) {
   // A damaged stream can hold the same fault in every few bytes: one line with its count.
   const CLogRepeats repeats;
-  NoteChange();
   // One stamp stands for everything the decode changes.
   struct CQuiet {
     bool& decoding;
@@ -295,6 +308,12 @@ DWORD CRawPhonebookItem::ProcessStream(CInputStream& input, CMemBuffer& buffer) 
     ~CQuiet() { decoding = false; }
   } quiet(m_decoding);
   try {
+    if (bytes != nullptr) {
+      ClearFlags(STREAM_FLAG_DAMAGED | STREAM_FLAG_UNKNOWN);
+      DecodeState state;
+      state.counted = counted;
+      return DecodeBytes(*bytes, state);
+    }
     return Decode(input, buffer);
   } catch (const std::bad_alloc&) {
     TraceLog("*: CRawPhonebookItem::ProcessStream() ran out of memory!!!\n");
@@ -303,6 +322,68 @@ DWORD CRawPhonebookItem::ProcessStream(CInputStream& input, CMemBuffer& buffer) 
     LogInternalError("Phonebook", "CPhonebookItem::ProcessStream");
     return ERROR_VOR_UNEXPECTED;
   }
+}
+
+CRawPhonebookItem* CRawPhonebookItem::DecodeNew(std::size_t objectSize, ConstructAt construct, DWORD streamId,
+                                                CInputStream& input, CMemBuffer& buffer, DWORD& code) {
+  // The bytes first, as Decode reads them: in place when the stream lies in memory, else
+  // read whole into the buffer.
+  DWORD size = 0;
+  const BYTE* data = input.PeekInMemory(size);
+  const bool inMemory = data != nullptr;
+  ByteCursor cursor{data, data + size, 0};
+  if (!inMemory) {
+    try {
+      const BufferRead whole = ReadIntoBuffer(input, buffer, kWholeStream, 0);
+      if (whole.outOfMemory) {
+        cursor.pos = nullptr;
+      } else {
+        cursor = ByteCursor{buffer.GetData(), buffer.GetData() + whole.bytesRead, whole.error};
+      }
+    } catch (const std::bad_alloc&) {
+      cursor.pos = nullptr;
+    }
+  }
+  // The item object in front, then what the decode will place: exactly what
+  // PrepareForRecords asks a block of its own for.
+  CItemArena* block = nullptr;
+  RecordCounts counts;
+  if (cursor.pos != nullptr) {
+    if (const std::size_t contents = ContentBytes(cursor.pos, cursor.end, counts); contents != 0) {
+      block = CItemArena::Create(CItemArena::ObjectBytes(objectSize) + contents);
+    }
+  }
+  CRawPhonebookItem* item = nullptr;
+  if (block != nullptr) {
+    void* place = block->Allocate(objectSize);
+    item = construct(place, streamId);
+    item->m_home = block;
+    // The decode finds its block made: a second reference, for the contents.
+    block->AddRef();
+    item->m_arena = CItemArenaRef(block);
+  } else {
+    void* place = ::operator new(objectSize, std::nothrow);
+    if (place == nullptr) {
+      code = ERROR_NOT_ENOUGH_MEMORY;
+      return nullptr;
+    }
+    item = construct(place, streamId);
+  }
+  if (cursor.pos == nullptr) {
+    // The buffer could not hold the stream: the empty item, as ProcessStream leaves it.
+    TraceLog("*: CRawPhonebookItem::ProcessStream() ran out of memory!!!\n");
+    code = ERROR_NOT_ENOUGH_MEMORY;
+    return item;
+  }
+  // A new item: the stamp it was made with is the one no one has seen yet.
+  code = item->DecodeGuarded(input, buffer, &cursor, block != nullptr ? &counts : nullptr);
+  if (inMemory) {
+    DWORD skipped = size;
+    if (const DWORD error = input.Skip(skipped); error != 0 && code == 0) {
+      code = error;
+    }
+  }
+  return item;
 }
 
 DWORD CRawPhonebookItem::Decode(CInputStream& input, CMemBuffer& buffer) {
@@ -372,7 +453,7 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
       return error;
     }
     const std::size_t units = got / 2;
-    ids.emplace(static_cast<DWORD>(PrepareForRecords(units, input.pos, input.end)));
+    ids.emplace(static_cast<DWORD>(PrepareForRecords(units, input.pos, input.end, state)));
     if (const char16_t* placed = PlaceUnits(label, units); placed != nullptr) {
       m_label.Borrow(placed, units);
     } else {
@@ -432,12 +513,25 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
   return result;
 }
 
-std::size_t CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const BYTE* pos, const BYTE* end) {
-  const RecordCounts counts = CountRecords(pos, end);
+std::size_t CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const BYTE* pos, const BYTE* end,
+                                                 const DecodeState& state) {
+  const RecordCounts counts = state.counted != nullptr ? *state.counted : CountRecords(pos, end);
   const std::size_t partCount = m_parts.size() + counts.parts;
+  const std::size_t bytes = BlockBytes(labelUnits, counts.arenaBytes, partCount);
+  // An item without parts whose block has room for all of it keeps it (DecodeNew made it
+  // for this decode): nothing in a block is ever freed, so what lies in it stays valid.
+  if (m_parts.empty() && m_arena.Get() != nullptr && m_arena.Get()->GetFree() >= bytes) {
+    try {
+      PartList parts{PartList::allocator_type(m_arena.Get())};
+      parts.reserve(partCount);
+      m_parts = std::move(parts);
+    } catch (const std::bad_alloc&) {
+      // Not fatal: the part that finds no room reports it where it is added.
+    }
+    return counts.parts;
+  }
   // Without a block (no room for one) every value goes to the heap instead.
-  CItemArenaRef arena(CItemArena::Create(CItemArena::UnitBytes(labelUnits) + counts.arenaBytes +
-                                         CItemArena::ObjectBytes(partCount * sizeof(PartList::value_type))));
+  CItemArenaRef arena(CItemArena::Create(bytes));
   // A decode into an item that still holds texts (one not freed first) replaces its block:
   // what lies in the old one is copied out before the item lets it go. Parts in it hold
   // references of their own.
@@ -463,6 +557,27 @@ std::size_t CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const B
   }
   m_arena = std::move(arena);
   return counts.parts;
+}
+
+std::size_t CRawPhonebookItem::BlockBytes(std::size_t labelUnits, std::size_t recordBytes, std::size_t partCount) {
+  return CItemArena::UnitBytes(labelUnits) + recordBytes +
+         CItemArena::ObjectBytes(partCount * sizeof(PartList::value_type));
+}
+
+std::size_t CRawPhonebookItem::ContentBytes(const BYTE* pos, const BYTE* end, RecordCounts& counts) {
+  // The index and the label length, read as DecodeBytes reads them; a stream that would stop
+  // it before its records makes no block here.
+  constexpr std::size_t kHead = 8;
+  if (end - pos < static_cast<std::ptrdiff_t>(kHead)) {
+    return 0;
+  }
+  const std::size_t labelUnits = LoadU32LE(pos + 4);
+  if (labelUnits > kMaxLabelUnits || static_cast<std::size_t>(end - pos) - kHead < 2 * labelUnits) {
+    return 0;
+  }
+  const BYTE* records = pos + kHead + 2 * labelUnits;
+  counts = CountRecords(records, end);
+  return BlockBytes(labelUnits, counts.arenaBytes, counts.parts);
 }
 
 const char16_t* CRawPhonebookItem::PlaceUnits(const BYTE* data, std::size_t units) {

@@ -13,5 +13,11 @@
 
 // A stamp no one has taken before.
 [[nodiscard]] std::uint32_t NextChangeStamp() noexcept;
+// A stamp no one has taken before, for an entry being made. An entry that was just made has
+// been seen by no view: one reaches it only through a class that takes it, and the class
+// takes a stamp of its own then. So a new entry's stamp need only be unique, and a thread
+// takes them from a run it reserved on the counter, which keeps LatestChangeStamp at or
+// above every stamp handed out (reading a phonebook makes an entry per stream).
+[[nodiscard]] std::uint32_t NewEntryStamp() noexcept;
 // The stamp taken last, by any thread.
 [[nodiscard]] std::uint32_t LatestChangeStamp() noexcept;

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "src/phonebook/CClass.h"
+#include "src/phonebook/CNumberPart.h"
 #include "src/phonebook/CPhonebook.h"
+#include "src/phonebook/CPhonebookItem.h"
 #include "src/phonebook/ClassCachedNotification.h"
 #include "src/streams/COutputGrowableStream.h"
 #include "tests/src/phonebook/fakes/FakeClassDevice.h"
@@ -458,6 +460,46 @@ TEST_F(StreamOperationsTest, FreeContentReportsAFailureAndEmptiesAll) {
   EXPECT_EQ(m_class.FreeContent(), 0x55u);
   EXPECT_EQ(m_class.GetStreamCount(), 0u);
   EXPECT_TRUE(log.Contains("Unable to free stream content, error 0x00000055"));
+}
+
+// The phonebook makes each entry in one block with what it holds. An entry taken out of the
+// phonebook, and a part taken out of an entry, stay whole after the phonebook goes.
+TEST_F(ClassReadTest, PhonebookEntriesAndTheirPartsOutliveThePhonebook) {
+  for (DWORD i = 0; i < 3; ++i) {
+    CPhonebookItem item;
+    item.SetIndex(i + 1);
+    const std::u16string digit(1, static_cast<char16_t>(u'0' + i));
+    item.SetLabel(u"Entry " + digit);
+    EXPECT_EQ(item.SetNameField(PBN_TYPE_FIRST_NAME, u"First " + digit), 0u);
+    EXPECT_NE(item.AddNumberPart(PBN_TYPE_MOBILE, u"+42060000000" + digit, 0x91), nullptr);
+    EXPECT_EQ(item.AddText(PBN_TYPE_EMAIL, u"entry" + digit + u"@example.com"), 0u);
+    COutputGrowableStream out;
+    ASSERT_EQ(item.CreateStream(out), 0u);
+    const std::string& data = out.GetData();
+    Device().streams[i] = std::vector<BYTE>(data.begin(), data.end());
+  }
+  std::unique_ptr<CClassStream> kept;
+  CPhonebookItem holder;
+  {
+    CPhonebook book;
+    ASSERT_EQ(book.ReadClass(Handle(), kClass, nullptr), 0u);
+    ASSERT_EQ(book.GetStreamCount(), 3u);
+    kept = book.RemoveStream(1);
+    CPhonebookItem* last = book.GetItem(2);
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(holder.AppendPart(last->TakePart(last->GetPart(0))), nullptr);
+  }
+  auto* entry = dynamic_cast<CPhonebookItem*>(kept.get());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->GetLabel(), u"Entry 1");
+  EXPECT_EQ(entry->GetNameField(PBN_TYPE_FIRST_NAME), u"First 1");
+  EXPECT_FALSE(entry->IsModified());
+  COutputGrowableStream out;
+  ASSERT_EQ(entry->CreateStream(out), 0u);
+  EXPECT_EQ(std::vector<BYTE>(out.GetData().begin(), out.GetData().end()), Device().streams[1]);
+  ASSERT_EQ(holder.GetPartCount(), 1u);
+  EXPECT_EQ(static_cast<const CNumberPart*>(holder.GetPart(0))->GetText(), u"+420600000002");
+  kept.reset();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The shared block of a decoded item: how it is carved, and that what lies in it stays valid
-// for as long as anything refers to it (parts handed to other items, copies, re-reads). The
+// for as long as anything refers to it (parts handed to other items, copies, re-reads, an
+// entry that lies in the block itself). The
 // lifetime cases only show a fault reliably under the address sanitizer
 // (-DVORSHELL_SANITIZE=ON), where a text read from a freed block stops the test.
 #include <gtest/gtest.h>
@@ -9,13 +10,18 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "src/phonebook/CAddressPart.h"
 #include "src/phonebook/CItemArena.h"
 #include "src/phonebook/CNumberPart.h"
 #include "src/phonebook/CPhonebookItem.h"
 #include "src/phonebook/CTimestampPart.h"
 #include "src/phonebook/PhonebookTypes.h"
+#include "src/streams/CInputMemStream.h"
 #include "tests/src/phonebook/support/ItemTestSupport.h"
+#include "tests/src/streams/support/TestStreams.h"
 
 namespace {
 
@@ -147,6 +153,135 @@ TEST(CItemArenaTest, CopiesAndReReadsKeepTheirTextsWhenTheOldBlockGoes) {
   EXPECT_EQ(item.FreeContent(), 0u);
   ASSERT_EQ(DecodeInto(item, bytes).result, 0u);
   EXPECT_EQ(Describe(item), kSampleDescription);
+}
+
+// An entry with an address, whose sub-parts the decode places in the entry's block too.
+Bytes AddressEntry() {
+  CPhonebookItem item;
+  item.SetIndex(3);
+  item.SetLabel(u"Petr Dvořák");
+  EXPECT_EQ(item.SetNameField(PBN_TYPE_FIRST_NAME, u"Petr"), 0u);
+  EXPECT_NE(item.AddNumberPart(PBN_TYPE_MOBILE, u"+420 777 123 456", 0x91), nullptr);
+  CAddressPart* address = item.AddAddressPart(PBN_TYPE_HOME_ADDRESS);
+  EXPECT_NE(address, nullptr);
+  EXPECT_EQ(address->AddPart(PBN_TYPE_STREET, u"Národní 12"), 0u);
+  EXPECT_EQ(address->AddPart(PBN_TYPE_CITY, u"Praha"), 0u);
+  EXPECT_EQ(address->AddPart(PBN_TYPE_ZIP, u"110 00"), 0u);
+  return Encode(item);
+}
+
+// What an item made and then decoded holds, in the form the comparisons below print.
+struct Decoded {
+  DWORD result = 0;
+  DWORD flags = 0;
+  bool modified = false;
+  std::string description;
+};
+Decoded Outcome(DWORD result, const CPhonebookItem& item) {
+  return {result, item.GetFlags(), item.IsModified(), Describe(item)};
+}
+void ExpectSame(const Decoded& made, const Decoded& expected) {
+  EXPECT_EQ(made.result, expected.result);
+  EXPECT_EQ(made.flags, expected.flags);
+  EXPECT_EQ(made.modified, expected.modified);
+  EXPECT_EQ(made.description, expected.description);
+}
+
+// The phonebook makes its entries by decoding them (CPhonebookItem::MakeDecoded: the entry in
+// one block with what it holds). That must be exactly the entry made first and decoded into,
+// for whole, cut and damaged streams, read from memory, from a source that delivers its bytes
+// in pieces, and from one that fails half-way.
+TEST(CItemArenaTest, AnEntryMadeByItsDecodeEqualsOneDecodedIntoANewItem) {
+  const Bytes sample = SampleEntry();
+  std::vector<std::pair<std::string, Bytes>> streams = {
+      {"sample", sample},
+      {"address", AddressEntry()},
+      {"all formats", LoadItemFixture("item_all_formats.hex")},
+      {"chunked picture", LoadItemFixture("item_picture_chunked.hex")},
+      {"nothing", {}},
+      {"label too long", Concat({U32(7), U32(kMaxLabelUnits + 1)})},
+      {"record longer than the stream", Concat({ItemHead(1, u"A"), RecordWithLength(PBN_TYPE_MOBILE, 40, {0x81})})},
+  };
+  for (std::size_t cut = 1; cut < sample.size(); cut += 5) {
+    streams.emplace_back("sample cut at " + std::to_string(cut),
+                         Bytes(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(cut)));
+  }
+  constexpr DWORD kStream = 5;
+  for (const auto& [name, bytes] : streams) {
+    SCOPED_TRACE(name);
+    CMemBuffer buffer;
+    {
+      SCOPED_TRACE("from memory");
+      CPhonebookItem expected(kStream);
+      const DecodeOutcome want = DecodeInto(expected, bytes);
+      CInputMemStream input(bytes.data(), static_cast<DWORD>(bytes.size()));
+      DWORD code = 0xDEADBEEF;
+      const std::unique_ptr<CPhonebookItem> made = CPhonebookItem::MakeDecoded(kStream, input, buffer, code);
+      ASSERT_NE(made, nullptr);
+      ExpectSame(Outcome(code, *made), Outcome(want.result, expected));
+      EXPECT_EQ(made->GetStreamId(), kStream);
+      EXPECT_EQ(input.GetRemaining(), 0u) << "the stream is passed over whole";
+    }
+    const std::size_t half = bytes.size() / 2;
+    {
+      SCOPED_TRACE("in pieces");
+      CPhonebookItem expected(kStream);
+      streams_test::CSeamInputStream old(bytes, half);
+      const DWORD want = expected.ProcessStream(old, buffer);
+      streams_test::CSeamInputStream input(bytes, half);
+      DWORD code = 0xDEADBEEF;
+      const std::unique_ptr<CPhonebookItem> made = CPhonebookItem::MakeDecoded(kStream, input, buffer, code);
+      ASSERT_NE(made, nullptr);
+      ExpectSame(Outcome(code, *made), Outcome(want, expected));
+    }
+    {
+      SCOPED_TRACE("failing half-way");
+      CPhonebookItem expected(kStream);
+      streams_test::CFailingInputStream old(bytes, half, ERROR_READ_FAULT);
+      const DWORD want = expected.ProcessStream(old, buffer);
+      streams_test::CFailingInputStream input(bytes, half, ERROR_READ_FAULT);
+      DWORD code = 0xDEADBEEF;
+      const std::unique_ptr<CPhonebookItem> made = CPhonebookItem::MakeDecoded(kStream, input, buffer, code);
+      ASSERT_NE(made, nullptr);
+      ExpectSame(Outcome(code, *made), Outcome(want, expected));
+      EXPECT_EQ(input.Position(), old.Position());
+    }
+  }
+}
+
+// An entry made by its decode lies in the block of what it holds. Its parts (an address with
+// its sub-parts among them) handed to another entry stay whole after it goes, and the entry
+// itself can be changed, emptied and read again before it goes.
+TEST(CItemArenaTest, WhatAnEntryMadeByItsDecodeHandsOnOutlivesIt) {
+  const Bytes bytes = AddressEntry();
+  CPhonebookItem target;
+  {
+    CInputMemStream input(bytes.data(), static_cast<DWORD>(bytes.size()));
+    CMemBuffer buffer;
+    DWORD code = 0xDEADBEEF;
+    std::unique_ptr<CPhonebookItem> made = CPhonebookItem::MakeDecoded(1, input, buffer, code);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(code, 0u);
+    ASSERT_EQ(made->GetPartCount(), 2u);
+    ASSERT_NE(target.AppendPart(made->TakePart(made->GetPart(1))), nullptr);
+
+    made->SetLabel(u"Changed");
+    EXPECT_EQ(made->SetNameField(PBN_TYPE_LAST_NAME, u"Novák"), 0u);
+    EXPECT_EQ(made->GetLabel(), u"Changed");
+    EXPECT_EQ(made->FreeContent(), 0u);
+    CInputMemStream again(bytes.data(), static_cast<DWORD>(bytes.size()));
+    ASSERT_EQ(made->ProcessStream(again, buffer), 0u);
+    EXPECT_EQ(Encode(*made), bytes);
+    ASSERT_NE(target.AppendPart(made->TakePart(made->GetPart(0))), nullptr);
+  }  // the entry and everything it still held are gone
+  ASSERT_EQ(target.GetPartCount(), 2u);
+  const auto* address = dynamic_cast<const CAddressPart*>(target.GetPart(0));
+  ASSERT_NE(address, nullptr);
+  ASSERT_NE(address->FindPart(PBN_TYPE_STREET), nullptr);
+  EXPECT_EQ(address->FindPart(PBN_TYPE_STREET)->GetText(), u"Národní 12");
+  EXPECT_EQ(address->FindPart(PBN_TYPE_ZIP)->GetText(), u"110 00");
+  EXPECT_EQ(address->GetOwner(), &target);
+  EXPECT_EQ(static_cast<const CNumberPart*>(target.GetPart(1))->GetText(), u"+420777123456");
 }
 
 }  // namespace

@@ -332,6 +332,58 @@ TEST(CRawItemPartTest, IdentifiersAreUniqueAcrossThreads) {
   EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kPerThread));
 }
 
+// Decoders take their entries' identifiers from runs their thread keeps; those never meet the
+// identifiers of parts made one by one, on any thread. New entries' change stamps come from
+// runs the same way: unique, and never above the latest stamp the counter reports.
+TEST(CRawItemPartTest, DecodedPartsAndNewEntriesStayUniqueAcrossThreads) {
+  CPhonebookItem source;
+  for (const char16_t* number : {u"+420601000001", u"+420601000002", u"+420601000003"}) {
+    ASSERT_NE(source.AddNumberPart(PBN_TYPE_MOBILE, number, 0x91), nullptr);
+  }
+  const items_test::Bytes bytes = items_test::Encode(source);
+
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 3000;
+  std::vector<std::vector<DWORD>> ids(kThreads);
+  std::vector<std::vector<std::uint32_t>> stamps(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        if (t % 2 == 0) {
+          CPhonebookItem item;
+          stamps[t].push_back(item.GetChangeStamp());
+          (void)items_test::DecodeInto(item, bytes);
+          for (std::size_t p = 0; p < item.GetPartCount(); ++p) {
+            ids[t].push_back(item.GetPart(p)->GetUniqueId());
+          }
+        } else {
+          ids[t].push_back(CRawItemPart(nullptr, PBN_TYPE_EMPTY).GetUniqueId());
+          stamps[t].push_back(CPhonebookItem().GetChangeStamp());
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  std::set<DWORD> allIds;
+  std::size_t idCount = 0;
+  for (const auto& run : ids) {
+    allIds.insert(run.begin(), run.end());
+    idCount += run.size();
+  }
+  // Three numbers per decoded entry, one part per made one.
+  EXPECT_EQ(idCount, static_cast<std::size_t>(kThreads / 2 * kPerThread * 3 + kThreads / 2 * kPerThread));
+  EXPECT_EQ(allIds.size(), idCount);
+  std::set<std::uint32_t> allStamps;
+  for (const auto& run : stamps) {
+    allStamps.insert(run.begin(), run.end());
+  }
+  EXPECT_EQ(allStamps.size(), static_cast<std::size_t>(kThreads * kPerThread));
+  EXPECT_LE(*allStamps.rbegin(), LatestChangeStamp());
+}
+
 TEST(CRawItemPartTest, IsEmptyByKind) {
   CPhonebookItem item;
   EXPECT_TRUE(item.GetItemPart()->IsEmpty());
