@@ -3,6 +3,8 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "suite/support/EventLog.h"
@@ -39,8 +41,24 @@ std::string LastLine(std::string text) {
 
 std::shared_ptr<CAndroidProvider> CAndroidProvider::Instance() {
   // Never destroyed: the notification thread may still poll while the process exits.
-  static auto* provider = new std::shared_ptr<CAndroidProvider>(new CAndroidProvider());
+  static auto* provider = [] {
+    auto* made = new std::shared_ptr<CAndroidProvider>(new CAndroidProvider());
+    std::atexit(&CAndroidProvider::FinishScansAtExit);
+    return made;
+  }();
   return *provider;
+}
+
+void CAndroidProvider::FinishScansAtExit() {
+  try {
+    const std::shared_ptr<CAndroidProvider> provider = Instance();
+    std::unique_lock guard(provider->m_mutex);
+    provider->m_exiting = true;
+    provider->m_scanEnded.wait_for(guard, std::chrono::milliseconds(kExitWaitMs),
+                                   [&] { return !provider->m_scanRunning; });
+  } catch (...) {
+    // Nothing to report to at exit; the process ends either way.
+  }
 }
 
 void CAndroidProvider::ForgetDeviceList() {
@@ -216,7 +234,7 @@ DWORD CAndroidProvider::Refresh(CSourceRegistry& registry, std::vector<DWORD>& l
 void CAndroidProvider::StartBackgroundScan() {
   {
     std::lock_guard guard(m_mutex);
-    if (m_scanRunning) {
+    if (m_scanRunning || m_exiting) {
       return;
     }
     m_scanRunning = true;
@@ -232,11 +250,13 @@ void CAndroidProvider::StartBackgroundScan() {
       }
       std::lock_guard guard(provider->m_mutex);
       provider->m_scanRunning = false;
+      provider->m_scanEnded.notify_all();
     }).detach();
   } catch (...) {
     // No thread now: the next refresh tries again.
     std::lock_guard guard(m_mutex);
     m_scanRunning = false;
+    m_scanEnded.notify_all();
   }
 }
 

@@ -12,6 +12,7 @@
 // list at once and have a thread of their own ask adb again when it is older than a second.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -42,6 +43,8 @@ public:
   static constexpr std::int64_t kPollListMs = 2000;
   // Time limit of each of the two questions for a new phone's label.
   static constexpr DWORD kLabelTimeoutMs = 5000;
+  // How long the process's exit waits for a scan still running.
+  static constexpr std::int64_t kExitWaitMs = 3000;
 
 private:
   CAndroidProvider() = default;
@@ -49,6 +52,9 @@ private:
   void Scan(CSourceRegistry& registry);
   // Scan on a thread of its own, unless one is running.
   void StartBackgroundScan();
+  // At process exit: starts no more scans and waits a bounded while for the running one, so
+  // no thread of ours is still asking adb (and spawning children) while the process ends.
+  static void FinishScansAtExit();
   void Report(const std::string& kind, const std::string& problem);
   std::u16string LabelOf(const CAndroidSource& source, const SAdbDevice& device) const;
 
@@ -59,6 +65,8 @@ private:
   std::int64_t m_scannedMs = 0;
   bool m_scanned = false;
   bool m_scanRunning = false;
+  bool m_exiting = false;
+  std::condition_variable m_scanEnded;  // with m_mutex, when m_scanRunning becomes false
   // A list older than the last ForgetDeviceList is not shown again without asking adb.
   std::uint64_t m_forgotten = 0;
   std::uint64_t m_scannedGeneration = 0;
