@@ -17,6 +17,8 @@ function(vor_add_test)
   # and an adb that runs anyway finds no server and starts none. The Android tests name the
   # adb program and the port of their own fake server.
   list(APPEND env "VORSHELL_ADB=" "ANDROID_ADB_SERVER_ADDRESS=127.0.0.1" "ANDROID_ADB_SERVER_PORT=1")
+  # Nor the machine's modems: the modem tests point the provider at their own private bus.
+  list(APPEND env "VORSHELL_MODEM_BUS=off")
   if(T_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()

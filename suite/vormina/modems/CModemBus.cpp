@@ -67,6 +67,12 @@ DWORD CModemBus::Start(std::function<void(const QDBusMessage&)> handler, std::st
   const std::string chosen = ChosenBus();
   // A name of our own per process: the connection is Qt's, shared with nobody.
   const QString name = QStringLiteral("vorshell-modems");
+  if (chosen == "off") {
+    // Tests and builds that must not reach the machine's modems say so.
+    *description = "modem bus";
+    *error = "switched off";
+    return ERROR_NOT_SUPPORTED;
+  }
   if (chosen == "system") {
     m_connection = QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
     *description = "system bus";

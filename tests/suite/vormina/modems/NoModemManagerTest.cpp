@@ -46,3 +46,36 @@ TEST_F(NoModemManager, OnlyTheImagesAreListedAndOneLineSaysWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every test but the modem tests runs with the provider switched off, so none of them can reach
+// the machine's system bus: one line says so and no modem is ever listed.
+class ModemBusSwitchedOff : public ModemFixture {
+protected:
+  // No test bed: the provider sees the environment every test has.
+  void SetUp() override {}
+  void TearDown() override {}
+};
+
+TEST_F(ModemBusSwitchedOff, NoModemSourcesAndOneLineSaysItIsOff) {
+  const char* chosen = std::getenv("VORSHELL_MODEM_BUS");
+  ASSERT_NE(chosen, nullptr) << "run under ctest";
+  ASSERT_STREQ(chosen, "off");
+  CLogLines log;
+  const std::vector<DWORD> first = Sources();
+  const std::vector<DWORD> second = Sources();
+  EXPECT_EQ(first, second);
+  for (DWORD id : first) {
+    HSOURCE source = 0;
+    ASSERT_EQ(vorOpenSource(&source, id), 0u);
+    const VOR_UNIQUE_ID unique = vorGetSourceObject(source)->GetUniqueId();
+    EXPECT_NE(std::string(unique.data.begin(), unique.data.end()), CModemTestBed::kImei);
+    EXPECT_EQ(vorCloseSource(source), 0u);
+  }
+  EXPECT_TRUE(CModemTestBed::WaitFor([&] { return log.Count("the modem bus cannot be used (switched off)") == 1; },
+                                     std::chrono::seconds(2)));
+  EXPECT_EQ(log.Count("No modem sources"), 1u);
+}
+
+}  // namespace
