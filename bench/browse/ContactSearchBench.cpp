@@ -194,80 +194,79 @@ double ThreadSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void SetScaleCounters(benchmark::State& state, double seconds, double cpuSeconds, DWORD count) {
-  const double runs = static_cast<double>(state.iterations()) * count;
-  const double perEntry = seconds * 1e9 / runs;
-  state.counters["per_entry_ns"] = perEntry;
-  state.counters["ns_per_entry_log2"] = perEntry / std::log2(static_cast<double>(count));
-  state.counters["cpu_per_entry_ns"] = cpuSeconds * 1e9 / runs;
-}
+// The wall and CPU time of the timed part of each run, added up over the runs, and the counters
+// per entry made of them.
+class CScaleTimer {
+public:
+  template <typename Work>
+  void Time(Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadSeconds();
+    work();
+    m_cpuSeconds += ThreadSeconds() - cpuStart;
+    m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  void SetCounters(benchmark::State& state, DWORD count) const {
+    const double runs = static_cast<double>(state.iterations()) * count;
+    const double perEntry = m_seconds * 1e9 / runs;
+    state.counters["per_entry_ns"] = perEntry;
+    state.counters["ns_per_entry_log2"] = perEntry / std::log2(static_cast<double>(count));
+    state.counters["cpu_per_entry_ns"] = m_cpuSeconds * 1e9 / runs;
+  }
+
+private:
+  double m_seconds = 0;
+  double m_cpuSeconds = 0;
+};
 
 void BM_FirstRefresh(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const auto count = static_cast<DWORD>(state.range(0));
   std::unique_ptr<CPhonebook> phonebook = MakePhonebook(count);
   CPhonebookFilter filter;
   filter.SetSearchText(Pattern(std::u16string()));
   std::vector<CRawItemPart*> rows;
-  double seconds = 0;
-  double cpuSeconds = 0;
+  CScaleTimer timer;
   for (auto _ : state) {
     // The index learns of a stream gone and back; the timed refresh then prepares all anew.
     std::unique_ptr<CClassStream> spare = phonebook->RemoveStream(0);
     FilterKeptOrder(*phonebook, filter, rows);
     (void)phonebook->AddStream(spare);
-    const auto start = Clock::now();
-    const double cpuStart = ThreadSeconds();
-    FilterKeptOrder(*phonebook, filter, rows);
-    cpuSeconds += ThreadSeconds() - cpuStart;
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    timer.Time([&] { FilterKeptOrder(*phonebook, filter, rows); });
   }
-  SetScaleCounters(state, seconds, cpuSeconds, count);
+  timer.SetCounters(state, count);
 }
 BENCHMARK(BM_FirstRefresh)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The filter pass and name order of the whole list (the empty search, the slowest keystroke)
 // once the phonebook has been shown, against the number of entries.
 void BM_RefreshAll(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const auto count = static_cast<DWORD>(state.range(0));
   std::unique_ptr<CPhonebook> phonebook = MakePhonebook(count);
   CPhonebookFilter filter;
   filter.SetSearchText(Pattern(std::u16string()));
   std::vector<CRawItemPart*> rows;
   FilterKeptOrder(*phonebook, filter, rows);
-  double seconds = 0;
-  double cpuSeconds = 0;
+  CScaleTimer timer;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    const double cpuStart = ThreadSeconds();
-    FilterKeptOrder(*phonebook, filter, rows);
-    cpuSeconds += ThreadSeconds() - cpuStart;
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    timer.Time([&] { FilterKeptOrder(*phonebook, filter, rows); });
   }
-  SetScaleCounters(state, seconds, cpuSeconds, count);
+  timer.SetCounters(state, count);
 }
 BENCHMARK(BM_RefreshAll)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The filter pass of the whole list in stream order with the rows reordered by name afterwards
 // (as before the kept order).
 void BM_RefreshAllReordered(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const auto count = static_cast<DWORD>(state.range(0));
   std::unique_ptr<CPhonebook> phonebook = MakePhonebook(count);
   CPhonebookFilter filter;
   filter.SetSearchText(Pattern(std::u16string()));
   std::vector<CRawItemPart*> rows;
-  double seconds = 0;
-  double cpuSeconds = 0;
+  CScaleTimer timer;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    const double cpuStart = ThreadSeconds();
-    FilterReordered(*phonebook, filter, rows);
-    cpuSeconds += ThreadSeconds() - cpuStart;
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    timer.Time([&] { FilterReordered(*phonebook, filter, rows); });
   }
-  SetScaleCounters(state, seconds, cpuSeconds, count);
+  timer.SetCounters(state, count);
 }
 BENCHMARK(BM_RefreshAllReordered)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
