@@ -21,6 +21,7 @@
 #include "platform/win/TextConv.h"
 #include "suite/host/CIncomingCallWatch.h"
 #include "suite/host/COpenedSource.h"
+#include "suite/host/CapabilityNames.h"
 #include "suite/host/PhonesAvailability.h"
 #include "suite/host/SmsRecipients.h"
 #include "suite/support/DialNumber.h"
@@ -31,15 +32,6 @@
 #include "suite/vormina/VorminaApi.h"
 
 namespace {
-
-struct Capability {
-  DWORD number;
-  const char* name;
-};
-constexpr Capability kCapabilities[] = {
-    {CAPABILITY_PHONEBOOK, "phonebook"}, {CAPABILITY_SMS, "SMS"},       {CAPABILITY_CALLS, "calls"},
-    {CAPABILITY_FILESYSTEM, "files"},    {CAPABILITY_USSD, "USSD"},
-};
 
 // What a source is, as far as the actions care.
 enum class ESourceKind { Phone, Sim, Backup, Other };
@@ -94,15 +86,17 @@ SSourceRow DescribeSource(DWORD sourceId) {
       label = u"?";
     }
     row.label = QString::fromStdU16String(label);
-    QStringList names;
-    for (const Capability& capability : kCapabilities) {
+    // The same words, in the same order, as every other listing of sources; what is asked on
+    // the way is what the actions check later.
+    const std::string names = CapabilityNames([source, &row](DWORD capability) {
       DWORD supported = 0;
-      if (source->TestCapability(capability.number, &supported) == 0 && supported != 0) {
-        names << capability.name;
-        row.capabilities.push_back(capability.number);
+      const bool supports = source->TestCapability(capability, &supported) == 0 && supported != 0;
+      if (supports) {
+        row.capabilities.push_back(capability);
       }
-    }
-    row.text += "  " + row.label + "  [" + names.join(", ") + "]";
+      return supports;
+    });
+    row.text += "  " + row.label + "  [" + QString::fromStdString(names) + "]";
   }
   return row;
 }

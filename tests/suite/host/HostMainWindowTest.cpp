@@ -21,6 +21,7 @@
 #include "platform/ui/Window.h"
 #include "platform/win/TextConv.h"
 #include "suite/host/COpenedSource.h"
+#include "suite/host/CapabilityNames.h"
 #include "suite/host/image/ImageCommand.h"
 #include "suite/vormina/SourceCache.h"
 #include "suite/vormina/VorFileSystem.h"
@@ -146,6 +147,29 @@ TEST_F(HostMainWindowTest, ListsEveryPhoneAndBecomesTheHostsMainWindow) {
     g_App.SetMainWindow(0);
   }
   EXPECT_FALSE(IsWindow(m_context.mainWindow)) << "the handle ends with the window";
+}
+
+TEST_F(HostMainWindowTest, NamesWhatEachSourceCanDoAsTheOtherListingsDo) {
+  CHostMainWindow window(m_context);
+  const auto* list = window.findChild<QListWidget*>();
+  ASSERT_NE(list, nullptr);
+  std::vector<DWORD> sources;
+  ASSERT_EQ(g_SourceStorage.EnumSources(sources, 0xFFFFFFFFu), 0u);
+  ASSERT_EQ(static_cast<std::size_t>(list->count()), sources.size());
+  bool sawCommands = false;
+  for (int row = 0; row < list->count(); ++row) {
+    const QString text = list->item(row)->text();
+    SCOPED_TRACE(text.toStdString());
+    const DWORD id = text.section(' ', 0, 0).toUInt();
+    COpenedSource handle;
+    ASSERT_EQ(handle.Open(id), 0u);
+    CSource* source = vorGetSourceObject(handle.Get());
+    ASSERT_NE(source, nullptr);
+    const std::string names = CapabilityNames(*source);
+    EXPECT_TRUE(text.endsWith(QString::fromStdString("  [" + names + "]")));
+    sawCommands = sawCommands || names.find("commands") != std::string::npos;
+  }
+  EXPECT_TRUE(sawCommands) << "the sample phones include one that takes commands";
 }
 
 TEST(SmsRecipients, EachEntryIsOneRecipientWithTheNumberItHolds) {
