@@ -1,6 +1,6 @@
 // Phonebook item streams: decode, write what was decoded, decode that again and compare.
 // The same bytes handed out in two pieces must decode as from memory, and a copy of the item
-// must hold as many parts.
+// must hold as many parts. The bytes are also tried as an address payload, both ways.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "fuzz/phonebook/ItemRoundTrip.h"
+#include "src/phonebook/CAddressPart.h"
 #include "src/phonebook/CPhonebookItem.h"
+#include "src/streams/CAddressStreamProcessing.h"
 #include "src/streams/CInputMemStream.h"
 #include "tests/src/phonebook/support/ItemTestSupport.h"
 #include "tests/src/streams/support/TestStreams.h"
@@ -41,6 +43,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::unique_ptr<CPhonebookItem> pieced = CPhonebookItem::MakeDecoded(0, madePieces, buffer, code);
     FUZZ_CHECK(pieced != nullptr && code == firstCode);
     FUZZ_CHECK(items_test::Describe(*pieced) == firstText);
+  }
+
+  // The same bytes as an address payload: where the decoder takes them the plain way, the
+  // address must come out as the tagged-run reader makes it, and the reader must have found
+  // nothing wrong.
+  {
+    CPhonebookItem read;
+    CAddressPart* byReader = read.AddAddressPart(0x0501);
+    CInputMemStream payload(data, static_cast<DWORD>(size));
+    CAddressStreamProcessing reader(*byReader);
+    DWORD flags = 0;
+    const DWORD readerResult = reader.ProcessSubStream(payload, flags, buffer);
+    CPhonebookItem direct;
+    CAddressPart* plain = direct.AddAddressPart(0x0501);
+    DWORD result = 0;
+    if (plain->AddPlainItems(data, data + size, result)) {
+      FUZZ_CHECK(flags == 0 && result == readerResult);
+      FUZZ_CHECK(items_test::Describe(direct) == items_test::Describe(read));
+    } else {
+      FUZZ_CHECK(plain->GetSubParts().empty());
+    }
   }
 
   CPhonebookItem copy;

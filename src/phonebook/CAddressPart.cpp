@@ -6,10 +6,15 @@
 #include "src/core/Log.h"
 #include "src/phonebook/PartColumnText.h"
 #include "src/phonebook/PhonebookTypes.h"
+#include "src/streams/ByteOrder.h"
+#include "src/streams/CAddressStreamProcessing.h"
 #include "src/streams/StreamEncoding.h"
 #include "src/streams/TaggedItem.h"
 
 namespace {
+
+// The text format of the sub-parts: their item types are the low byte of their part types.
+constexpr WORD kTextFormat = 0x0200;
 
 // The order in which an address reads on one line.
 constexpr WORD kDisplayOrder[] = {PBN_TYPE_STREET, PBN_TYPE_ADDREXT, PBN_TYPE_POBOX, PBN_TYPE_CITY,
@@ -139,6 +144,41 @@ DWORD CAddressPart::AddPart(WORD type, std::u16string_view text) {
 
 DWORD CAddressPart::AddPart(WORD type, const WCHAR* text) {
   return AddPart(type, text == nullptr ? std::u16string_view() : std::u16string_view(text));
+}
+
+bool CAddressPart::AddPlainItems(const BYTE* pos, const BYTE* end, DWORD& result) {
+  result = 0;
+  for (const BYTE* at = pos; at != end;) {
+    if (static_cast<std::size_t>(end - at) < kItemHeaderSize) {
+      return false;
+    }
+    const std::size_t length = LoadU32LE(at + 4);
+    if (LoadU16LE(at) != ITEM_FORMAT_WTEXT || !CAddressStreamProcessing::IsAddressTextType(LoadU16LE(at + 2)) ||
+        length > 2 * kMaxPlainTextUnits || length > static_cast<std::size_t>(end - at) - kItemHeaderSize) {
+      return false;
+    }
+    at += kItemHeaderSize + length;
+  }
+  char16_t units[kMaxPlainTextUnits];
+  for (const BYTE* at = pos; at != end;) {
+    const WORD type = LoadU16LE(at + 2);
+    const DWORD length = LoadU32LE(at + 4);
+    const BYTE* text = at + kItemHeaderSize;
+    at += kItemHeaderSize + length;
+    std::size_t size = 0;
+    for (; size < length / 2; ++size) {
+      units[size] = static_cast<char16_t>(LoadU16LE(text + 2 * size));
+      if (units[size] == 0) {
+        break;
+      }
+    }
+    if (const DWORD error = AddPart(static_cast<WORD>(kTextFormat | type), std::u16string_view(units, size));
+        error != 0) {
+      TraceLog("ProcessSubStream() failed with 0x%08X error", error);
+      result = error;
+    }
+  }
+  return true;
 }
 
 CTextPart* CAddressPart::FindPart(WORD type) const {

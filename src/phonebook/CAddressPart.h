@@ -44,6 +44,15 @@ public:
   // The reader's entry point: `text` is zero-terminated.
   [[nodiscard]] DWORD AddPart(WORD type, const WCHAR* text) override;
 
+  // The decoder's way for a payload of nothing but whole wide texts of the address types
+  // (kMaxPlainTextUnits units at most), as this system writes them: what
+  // CAddressStreamProcessing does with the payload in [pos, end), its log lines and result
+  // (in `result`: 0 or the last failure of AddPart), without its stream objects and scratch
+  // copies. Each text is taken up to its first zero unit, as the reader hands it on. False,
+  // and nothing done, for any other payload; the reader then takes it.
+  [[nodiscard]] bool AddPlainItems(const BYTE* pos, const BYTE* end, DWORD& result);
+  static constexpr std::size_t kMaxPlainTextUnits = 256;
+
   // The sub-part of that type, or none.
   [[nodiscard]] CTextPart* FindPart(WORD type) const;
   [[nodiscard]] const SubParts& GetSubParts() const { return m_subParts; }

@@ -8,6 +8,9 @@ class CFileTimePart : public CRawItemPart {
 public:
   CFileTimePart(CRawPhonebookItem* owner, WORD type, ULONGLONG fileTime = 0)
       : CRawItemPart(owner, type), m_fileTime(fileTime) {}
+  // A decoded part in its item's block.
+  CFileTimePart(CRawPhonebookItem* owner, WORD type, InBlock placed, ULONGLONG fileTime) noexcept
+      : CRawItemPart(owner, type, placed), m_fileTime(fileTime) {}
 
   // Column 2: the local date ("%x"), with the current year for a date before 1602. Columns
   // above 2 leave the text as it was.

@@ -17,6 +17,14 @@ CItemArena* CItemArena::Create(std::size_t capacity) noexcept {
 }
 
 void CItemArena::Release() noexcept {
+  if (const std::uint32_t count = m_references.load(std::memory_order_relaxed); (count & kPrivate) != 0) {
+    m_references.store(count - 1, std::memory_order_relaxed);
+    if (count - 1 == kPrivate) {
+      this->~CItemArena();
+      ::operator delete(static_cast<void*>(this));
+    }
+    return;
+  }
   if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     this->~CItemArena();
     ::operator delete(static_cast<void*>(this));

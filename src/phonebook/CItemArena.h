@@ -26,6 +26,20 @@ public:
   // A block with room for `capacity` bytes and one reference held by the caller; null when
   // memory runs out, or the capacity is 0 or above 4 GiB.
   [[nodiscard]] static CItemArena* Create(std::size_t capacity) noexcept;
+  // The same, for the decode that fills it: until Publish only the creating thread can reach
+  // the block, and its count moves by plain loads and stores. (An atomic step on a block
+  // just taken from the heap waits for every store into its fresh memory before it, and a
+  // decode takes one reference per part.) Null also above 1 GiB (see kPrivate).
+  [[nodiscard]] static CItemArena* CreatePrivate(std::size_t capacity) noexcept {
+    if (capacity > kMaxPrivateCapacity) {
+      return nullptr;
+    }
+    CItemArena* block = Create(capacity);
+    if (block != nullptr) {
+      block->m_references.store(1 | kPrivate, std::memory_order_relaxed);
+    }
+    return block;
+  }
 
   CItemArena(const CItemArena&) = delete;
   CItemArena& operator=(const CItemArena&) = delete;
@@ -50,9 +64,26 @@ public:
     return reinterpret_cast<char16_t*>(Storage() + m_textStart);
   }
 
-  void AddRef() noexcept { m_references.fetch_add(1, std::memory_order_relaxed); }
+  void AddRef() noexcept {
+    const std::uint32_t count = m_references.load(std::memory_order_relaxed);
+    if ((count & kPrivate) != 0) {
+      m_references.store(count + 1, std::memory_order_relaxed);
+    } else {
+      m_references.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
   // Frees the block when this was the last reference.
   void Release() noexcept;
+  // Ends the private time of a block from CreatePrivate: from here on any thread may hold and
+  // drop references. Must come before the block, or anything holding it, is handed to
+  // another thread; that hand-over orders this store before the other thread's use.
+  // Nothing for a block that is not private.
+  void Publish() noexcept {
+    if (const std::uint32_t count = m_references.load(std::memory_order_relaxed); (count & kPrivate) != 0) {
+      m_references.store(count & ~kPrivate, std::memory_order_relaxed);
+    }
+  }
+  [[nodiscard]] bool IsPrivate() const { return (m_references.load(std::memory_order_relaxed) & kPrivate) != 0; }
 
   [[nodiscard]] std::size_t GetCapacity() const { return m_capacity; }
   // Whether `place` lies in the block.
@@ -80,6 +111,12 @@ private:
   // The header rounded up, so that the storage after it is aligned for any part.
   [[nodiscard]] static constexpr std::size_t HeaderBytes() { return ObjectBytes(sizeof(CItemArena)); }
   [[nodiscard]] std::byte* Storage() { return reinterpret_cast<std::byte*>(this) + HeaderBytes(); }
+
+  // The count's top bit marks a private block. Every holder but the item (two references)
+  // holds something carved from the block, a part or a text of at least 2 bytes, so a
+  // private block of at most 1 GiB never counts up to that bit.
+  static constexpr std::uint32_t kPrivate = 0x80000000u;
+  static constexpr std::size_t kMaxPrivateCapacity = std::size_t{1} << 30;
 
   std::atomic<std::uint32_t> m_references{1};
   std::uint32_t m_capacity;

@@ -15,6 +15,12 @@ public:
   CNumberPart(CRawPhonebookItem* owner, WORD type, BYTE numberType) : CTextPart(owner, type) {
     m_kindByte = numberType;
   }
+  // A decoded number in its item's block (see CTextPart).
+  CNumberPart(CRawPhonebookItem* owner, WORD type, BYTE numberType, InBlock placed, const char16_t* units,
+              std::size_t size) noexcept
+      : CTextPart(owner, type, placed, units, size) {
+    m_kindByte = numberType;
+  }
   // May throw std::bad_alloc.
   CNumberPart(CRawPhonebookItem* owner, WORD type, std::u16string_view text, BYTE numberType)
       : CTextPart(owner, type, text) {

@@ -42,6 +42,23 @@ class CRawItemPart {
 public:
   // Takes the next unique identifier of the process (the first part made gets 1).
   CRawItemPart(CRawPhonebookItem* owner, WORD type);
+
+  // Where a decoder constructs a part: in `arena`, at memory carved from it, with the default
+  // mark the record before it set. Such a part holds a reference to the block, and it is not
+  // modified: a decoded value is no change.
+  struct InBlock {
+    CItemArena& arena;
+    bool defaultMark;
+  };
+  CRawItemPart(CRawPhonebookItem* owner, WORD type, InBlock placed) noexcept
+      : m_owner(owner),
+        m_arena(&placed.arena),
+        m_uniqueId(NextUniqueId()),
+        m_type(type),
+        m_defaultMark(placed.defaultMark),
+        m_inArena(true) {
+    placed.arena.AddRef();
+  }
   virtual ~CRawItemPart() = default;
   CRawItemPart(const CRawItemPart&) = delete;
   CRawItemPart& operator=(const CRawItemPart&) = delete;
@@ -164,9 +181,11 @@ private:
   DWORD m_uniqueId;
   DWORD m_flags = 0;
   WORD m_type;
-  bool m_defaultMark : 1 = false;
+  // Whole bytes, not bit-fields: setting a bit-field reads its byte first, and a decode
+  // builds parts in memory fresh from the heap, where that read waits for the cache line.
+  bool m_defaultMark = false;
   // The part itself lies in m_arena.
-  bool m_inArena : 1 = false;
+  bool m_inArena = false;
 
 protected:
   // One byte a part kind may keep a small value of its own in (the number part's number

@@ -273,6 +273,11 @@ private:
   // Code units in the item's block for a text of `units` decoded from `data`; null when the
   // item has no block or it has no room (the caller then makes a copy on the heap).
   [[nodiscard]] const char16_t* PlaceUnits(const BYTE* data, std::size_t units);
+  // A number, text or time record of `length` bytes at `data`, all in the stream, decoded into the
+  // item's block as DecodeRecord would decode it. False, and nothing changed, for a record of
+  // another kind or one that finds no room in the block or the part list: DecodeRecord then
+  // decodes it.
+  [[nodiscard]] bool DecodeInBlock(WORD type, const BYTE* data, std::size_t length, DecodeState& state);
   // `record` holds the record's bytes (fewer when the stream ends inside it).
   [[nodiscard]] RecordResult DecodeChunk(ByteCursor& record, WORD type, DWORD length,
                                          DecodeState& state);

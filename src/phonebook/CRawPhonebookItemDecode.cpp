@@ -39,10 +39,43 @@ constexpr std::size_t kChunkLead = 4;
 // A stream is read to its end; its length is bounded only by what a Read count can say.
 constexpr std::uint64_t kWholeStream = 0xFFFFFFFFu;
 
+// Copies an even count of bytes, `bytes`, in a few overlapping moves: entry texts are short,
+// and a library call costs more than the copy.
+inline void CopyEvenBytes(void* to, const void* from, std::size_t bytes) {
+  auto* out = static_cast<BYTE*>(to);
+  const auto* in = static_cast<const BYTE*>(from);
+  const auto move = [&](std::size_t at, auto word) {
+    std::memcpy(&word, in + at, sizeof(word));
+    std::memcpy(out + at, &word, sizeof(word));
+  };
+  struct Bytes16 {
+    std::uint64_t low;
+    std::uint64_t high;
+  };
+  if (bytes > 32) {
+    std::memcpy(out, in, bytes);
+  } else if (bytes >= 16) {
+    Bytes16 head;
+    Bytes16 tail;
+    std::memcpy(&head, in, sizeof(head));
+    std::memcpy(&tail, in + bytes - sizeof(tail), sizeof(tail));
+    std::memcpy(out, &head, sizeof(head));
+    std::memcpy(out + bytes - sizeof(tail), &tail, sizeof(tail));
+  } else if (bytes >= 8) {
+    move(0, std::uint64_t{});
+    move(bytes - 8, std::uint64_t{});
+  } else if (bytes >= 4) {
+    move(0, std::uint32_t{});
+    move(bytes - 4, std::uint32_t{});
+  } else if (bytes == 2) {
+    move(0, std::uint16_t{});
+  }
+}
+
 // `units` UTF-16LE code units from `data` into `out`.
 void DecodeUnits(char16_t* out, const BYTE* data, std::size_t units) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, data, units * sizeof(char16_t));
+    CopyEvenBytes(out, data, units * sizeof(char16_t));
   } else {
     for (std::size_t i = 0; i < units; ++i) {
       out[i] = static_cast<char16_t>(LoadU16LE(data + 2 * i));
@@ -88,20 +121,21 @@ static_assert(AreFourDigits(0x0039003000350031ull) && !AreFourDigits(0x0039003A0
 // Decodes a number's `units` code units from `data` into `out` and keeps its dialable
 // characters; the count kept. Stored numbers are nearly always a leading plus and digits:
 // those are only tested, four at a time, and what follows the first other character is
-// rewritten.
+// rewritten. The test reads the stream's bytes, not the copy: those are in the cache, while
+// the copy lies in memory fresh from the heap and reading it back would wait for it.
 std::size_t DecodeDialable(char16_t* out, const BYTE* data, std::size_t units) {
   DecodeUnits(out, data, units);
-  std::size_t i = (units != 0 && out[0] == u'+') ? 1 : 0;
+  std::size_t i = (units != 0 && LoadU16LE(data) == u'+') ? 1 : 0;
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 4 <= units; i += 4) {
       std::uint64_t lanes;
-      std::memcpy(&lanes, out + i, sizeof(lanes));
+      std::memcpy(&lanes, data + 2 * i, sizeof(lanes));
       if (!AreFourDigits(lanes)) {
         break;
       }
     }
   }
-  while (i < units && static_cast<char16_t>(out[i] - u'0') <= 9) {
+  while (i < units && static_cast<char16_t>(LoadU16LE(data + 2 * i) - u'0') <= 9) {
     ++i;
   }
   return i == units ? units : KeepDialable(out, units, i);
@@ -290,6 +324,8 @@ struct CRawPhonebookItem::DecodeState {
   CMemBuffer walkBuffer;
   // The records of the bytes decoded, counted before the decode began (DecodeNew), or none.
   const RecordCounts* counted = nullptr;
+  // Every part of the item was made by DecodeInBlock, so none is modified.
+  bool freshPartsOnly = false;
 };
 
 DWORD CRawPhonebookItem::ProcessStream(CInputStream& input, CMemBuffer& buffer) {
@@ -301,12 +337,21 @@ DWORD CRawPhonebookItem::DecodeGuarded(CInputStream& input, CMemBuffer& buffer, 
                                        const RecordCounts* counted) {
   // A damaged stream can hold the same fault in every few bytes: one line with its count.
   const CLogRepeats repeats;
-  // One stamp stands for everything the decode changes.
+  // One stamp stands for everything the decode changes. The blocks the decode made are its
+  // own until it ends, however it ends; then the item may go to other threads.
   struct CQuiet {
-    bool& decoding;
-    explicit CQuiet(bool& flag) : decoding(flag) { decoding = true; }
-    ~CQuiet() { decoding = false; }
-  } quiet(m_decoding);
+    CRawPhonebookItem& item;
+    explicit CQuiet(CRawPhonebookItem& decoded) : item(decoded) { item.m_decoding = true; }
+    ~CQuiet() {
+      item.m_decoding = false;
+      if (item.m_arena.Get() != nullptr) {
+        item.m_arena.Get()->Publish();
+      }
+      if (item.m_home != nullptr) {
+        item.m_home->Publish();
+      }
+    }
+  } quiet(*this);
   try {
     if (bytes != nullptr) {
       ClearFlags(STREAM_FLAG_DAMAGED | STREAM_FLAG_UNKNOWN);
@@ -350,7 +395,7 @@ CRawPhonebookItem* CRawPhonebookItem::DecodeNew(std::size_t objectSize, Construc
   RecordCounts counts;
   if (cursor.pos != nullptr) {
     if (const std::size_t contents = ContentBytes(cursor.pos, cursor.end, counts); contents != 0) {
-      block = CItemArena::Create(CItemArena::ObjectBytes(objectSize) + contents);
+      block = CItemArena::CreatePrivate(CItemArena::ObjectBytes(objectSize) + contents);
     }
   }
   CRawPhonebookItem* item = nullptr;
@@ -412,6 +457,7 @@ DWORD CRawPhonebookItem::Decode(CInputStream& input, CMemBuffer& buffer) {
 
 DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
   DWORD result = 0;
+  state.freshPartsOnly = m_parts.empty();
   // The identifiers of all parts of the entry at once.
   std::optional<CRawItemPart::CIdReservation> ids;
   BYTE field[4];
@@ -466,6 +512,16 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
   }
 
   while (partsFollow) {
+    // The common record, whole in the stream, straight into the block.
+    if (input.Available() >= kPartHeaderSize) {
+      const WORD type = LoadU16LE(input.pos);
+      const std::size_t length = LoadU16LE(input.pos + 2);
+      if (input.Available() - kPartHeaderSize >= length &&
+          DecodeInBlock(type, input.pos + kPartHeaderSize, length, state)) {
+        input.pos += kPartHeaderSize + length;
+        continue;
+      }
+    }
     BYTE header[2];
     count = sizeof(header);
     if (const DWORD error = input.ReadField(header, count); error != 0) {
@@ -496,6 +552,7 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
     // Every record is decoded from its own bytes, so a record whose value ends early, or one
     // that is dropped half-way, leaves the next record where its length says.
     ByteCursor bytes = input.Record(length);
+    state.freshPartsOnly = false;
     const RecordResult record = (type == PBN_TYPE_EXTRA_CHUNK || type == PBN_TYPE_EXTRA_LASTCHUNK)
                                     ? DecodeChunk(bytes, type, length, state)
                                     : DecodeRecord(bytes, type, length, state);
@@ -509,8 +566,94 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
       break;
     }
   }
-  SetModified(false);
+  // What SetModified(false) does; parts made by DecodeInBlock are not modified already.
+  if (state.freshPartsOnly) {
+    if (CRawItemPart* itemPart = m_itemPart.load(std::memory_order_acquire); itemPart != nullptr) {
+      itemPart->SetModified(false);
+    }
+    CClassStream::SetModified(false);
+  } else {
+    SetModified(false);
+  }
   return result;
+}
+
+bool CRawPhonebookItem::DecodeInBlock(WORD type, const BYTE* data, std::size_t length, DecodeState& state) {
+  CItemArena* const arena = m_arena.Get();
+  if (arena == nullptr) {
+    return false;
+  }
+  const WORD format = PbnFormat(type);
+  if (format == PBN_FORMAT_NUMBER) {
+    // The number type, then the number.
+    if (length == 0 || m_parts.size() == m_parts.capacity()) {
+      return false;
+    }
+    const std::size_t units = (length - 1) / 2;
+    if (arena->GetFree() < CItemArena::ObjectBytes(sizeof(CNumberPart)) + CItemArena::UnitBytes(units)) {
+      return false;
+    }
+    char16_t* text = nullptr;
+    std::size_t kept = 0;
+    if (units != 0) {
+      text = arena->AllocateUnits(units);
+      kept = DecodeDialable(text, data + 1, units);
+    }
+    const CRawItemPart::InBlock placed{*arena, state.pendingMark};
+    state.pendingMark = false;
+    auto* part = ::new (arena->Allocate(sizeof(CNumberPart))) CNumberPart(this, type, data[0], placed, text, kept);
+    m_parts.emplace_back(part);
+    state.currentNumber = part;
+    return true;
+  }
+  if (format == PBN_FORMAT_DATETIMEEX || format == PBN_FORMAT_DATETIME) {
+    // A value and what follows it, skipped. A call-list time binds to the last number; one
+    // without a number before it brings an empty number along (DecodeTimestamp does that).
+    const bool fileTime = format == PBN_FORMAT_DATETIMEEX;
+    const std::size_t partBytes = fileTime ? sizeof(CFileTimePart) : sizeof(CTimestampPart);
+    if (length < (fileTime ? 8u : 4u) || (!fileTime && state.currentNumber == nullptr) ||
+        m_parts.size() == m_parts.capacity() || arena->GetFree() < CItemArena::ObjectBytes(partBytes)) {
+      return false;
+    }
+    // These kinds carry no default mark; the record still takes a pending one.
+    const CRawItemPart::InBlock placed{*arena, false};
+    state.pendingMark = false;
+    void* place = arena->Allocate(partBytes);
+    if (fileTime) {
+      m_parts.emplace_back(::new (place) CFileTimePart(this, type, placed, LoadU64LE(data)));
+    } else {
+      m_parts.emplace_back(::new (place) CTimestampPart(this, type, placed, state.currentNumber, LoadU32LE(data)));
+    }
+    return true;
+  }
+  if (format == PBN_FORMAT_TEXT) {
+    const std::size_t units = length / 2;
+    if (IsNameType(type)) {
+      // A name field is no part, so there is nothing for a pending default mark to mark.
+      if (units == 0 || arena->GetFree() < CItemArena::UnitBytes(units)) {
+        return false;
+      }
+      char16_t* text = arena->AllocateUnits(units);
+      DecodeUnits(text, data, units);
+      state.pendingMark = false;
+      BorrowNameField(type, text, units);
+      return true;
+    }
+    if (m_parts.size() == m_parts.capacity() ||
+        arena->GetFree() < CItemArena::ObjectBytes(sizeof(CTextPart)) + CItemArena::UnitBytes(units)) {
+      return false;
+    }
+    char16_t* text = nullptr;
+    if (units != 0) {
+      text = arena->AllocateUnits(units);
+      DecodeUnits(text, data, units);
+    }
+    const CRawItemPart::InBlock placed{*arena, state.pendingMark};
+    state.pendingMark = false;
+    m_parts.emplace_back(::new (arena->Allocate(sizeof(CTextPart))) CTextPart(this, type, placed, text, units));
+    return true;
+  }
+  return false;
 }
 
 std::size_t CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const BYTE* pos, const BYTE* end,
@@ -531,7 +674,7 @@ std::size_t CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const B
     return counts.parts;
   }
   // Without a block (no room for one) every value goes to the heap instead.
-  CItemArenaRef arena(CItemArena::Create(bytes));
+  CItemArenaRef arena(CItemArena::CreatePrivate(bytes));
   // A decode into an item that still holds texts (one not freed first) replaces its block:
   // what lies in the old one is copied out before the item lets it go. Parts in it hold
   // references of their own.
@@ -850,6 +993,14 @@ CRawPhonebookItem::RecordResult CRawPhonebookItem::DecodeAddress(ByteCursor& inp
     const DWORD error = GetLastError();
     TraceLog("*: Unable to add address part, error 0x%08X...\n", error);
     return {error, Flow::kContinue};
+  }
+  if (DWORD result = 0; part->AddPlainItems(input.pos, input.end, result)) {
+    input.pos = input.end;
+    if (result != 0) {
+      TraceLog("*: Unable to process address stream, error 0x%08X...\n", result);
+      return {result, Flow::kContinue};
+    }
+    return {};
   }
   CInputMemStream payload(input.pos, static_cast<DWORD>(input.Available()));
   input.pos = input.end;

@@ -17,6 +17,12 @@ public:
   CTextPart(CRawPhonebookItem* owner, WORD type, std::u16string_view text) : CRawItemPart(owner, type) {
     m_text.Assign(text);
   }
+  // A decoded part in its item's block, with `size` units at `units` in that block as its
+  // text.
+  CTextPart(CRawPhonebookItem* owner, WORD type, InBlock placed, const char16_t* units, std::size_t size) noexcept
+      : CRawItemPart(owner, type, placed) {
+    m_text.Borrow(units, size);
+  }
 
   DWORD Free() override;
   void GetColumnText(int column, std::u16string& text, const IStringResources& strings) const override;

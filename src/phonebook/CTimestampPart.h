@@ -13,6 +13,9 @@ public:
   // `number` is a part of the same item or null; it is not owned.
   CTimestampPart(CRawPhonebookItem* owner, WORD type, const CNumberPart* number, DWORD time)
       : CRawItemPart(owner, type), m_number(number), m_time(time) {}
+  // A decoded part in its item's block.
+  CTimestampPart(CRawPhonebookItem* owner, WORD type, InBlock placed, const CNumberPart* number, DWORD time) noexcept
+      : CRawItemPart(owner, type, placed), m_number(number), m_time(time) {}
 
   // Column 2: the bound number's text, string 13048 when that is empty. Column 3: the time
   // ("%x %X" above one day's seconds, "%X" below), as column 2 when there is none.

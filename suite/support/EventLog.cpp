@@ -202,17 +202,23 @@ void Write(int level, const std::string& message) noexcept {
 // A run of identical lines held back while a repeat scope is open on this thread: the line
 // is written once when the run ends, with its count.
 struct PendingRun {
-  int depth = 0;  // open scopes on this thread
-  bool held = false;
   int level = 0;
   std::string text;
   std::uint64_t count = 0;
 };
 thread_local PendingRun t_run;
+// Apart from the run, and trivially destructible: a decoder opens and ends a scope per
+// stream, and these are all that costs while nothing is logged (no first-use guard of the
+// run's string on this thread).
+struct RunScopes {
+  int depth = 0;  // open scopes on this thread
+  bool held = false;  // t_run holds a line
+};
+thread_local RunScopes t_scopes;
 
 void FlushRun() noexcept {
-  if (!t_run.held) return;
-  t_run.held = false;
+  if (!t_scopes.held) return;
+  t_scopes.held = false;
   try {
     std::string line = std::move(t_run.text);
     if (t_run.count > 1) line = AsOneLine(std::move(line)) + " (" + std::to_string(t_run.count) + " times)";
@@ -223,16 +229,16 @@ void FlushRun() noexcept {
 }
 
 void WriteOrCollapse(int level, std::string text) noexcept {
-  if (t_run.depth == 0) {
+  if (t_scopes.depth == 0) {
     Write(level, text);
     return;
   }
-  if (t_run.held && t_run.level == level && t_run.text == text) {
+  if (t_scopes.held && t_run.level == level && t_run.text == text) {
     ++t_run.count;
     return;
   }
   FlushRun();
-  t_run.held = true;
+  t_scopes.held = true;
   t_run.level = level;
   t_run.text = std::move(text);
   t_run.count = 1;
@@ -252,11 +258,16 @@ void FormatAndWrite(int level, const Char* format, va_list args) noexcept {
 
 }  // namespace
 
-void basBeginLogRepeats() noexcept { ++t_run.depth; }
+void basBeginLogRepeats() noexcept { ++t_scopes.depth; }
 
 void basEndLogRepeats() noexcept {
+  // The usual end, nothing held, reaches the thread's state once.
+  if (RunScopes& scopes = t_scopes; !scopes.held) {
+    if (scopes.depth > 0) --scopes.depth;
+    return;
+  }
   FlushRun();
-  if (t_run.depth > 0) --t_run.depth;
+  if (t_scopes.depth > 0) --t_scopes.depth;
 }
 
 void basLogEventList(int level, const char* format, va_list args) { FormatAndWrite(level, format, args); }

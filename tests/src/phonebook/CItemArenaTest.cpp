@@ -56,6 +56,35 @@ TEST(CItemArenaTest, SizesThatCannotBeCarvedAreRefused) {
   EXPECT_EQ(arena.Get()->GetFree(), 16u);
 }
 
+// A decode counts the references of its own block with plain stores until it publishes the
+// block. The count must come out the same either way (the last release frees the block once:
+// the address sanitizer sees a leak or a second free), and publishing a block that is shared
+// already must change nothing.
+TEST(CItemArenaTest, APrivateBlockCountsLikeASharedOneUntilItIsPublished) {
+  CItemArena* block = CItemArena::CreatePrivate(64);
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(block->IsPrivate());
+  block->AddRef();
+  block->AddRef();
+  block->Release();
+  block->Publish();
+  EXPECT_FALSE(block->IsPrivate());
+  block->Publish();
+  EXPECT_FALSE(block->IsPrivate());
+  block->AddRef();
+  block->Release();
+  block->Release();
+  block->Release();  // the last of the three: frees the block
+
+  CItemArenaRef shared(CItemArena::Create(64));
+  ASSERT_NE(shared.Get(), nullptr);
+  EXPECT_FALSE(shared.Get()->IsPrivate());
+  shared.Get()->Publish();
+  EXPECT_FALSE(shared.Get()->IsPrivate());
+  // Above 1 GiB a private block could count into its marker bit; none is made.
+  EXPECT_EQ(CItemArena::CreatePrivate((std::size_t{1} << 30) + 1), nullptr);
+}
+
 // A count whose byte size wraps would otherwise get a few bytes, from the block or the heap,
 // for an array too large to exist.
 TEST(CItemArenaTest, TheListAllocatorRefusesACountTooLargeToHold) {

@@ -19,6 +19,9 @@
 #include "src/phonebook/CPicturePart.h"
 #include "src/phonebook/CTimestampPart.h"
 #include "src/phonebook/PhonebookTypes.h"
+#include "src/streams/CAddressStreamProcessing.h"
+#include "src/streams/CInputMemStream.h"
+#include "src/streams/TaggedItem.h"
 #include "tests/src/phonebook/support/ItemTestSupport.h"
 #include "tests/src/streams/support/HexFixture.h"
 #include "tests/src/streams/support/LogCapture.h"
@@ -204,6 +207,82 @@ TEST(CAddressPartTest, SubPartsAndTheirModifiedState) {
   EXPECT_TRUE(address->IsModified());
   EXPECT_TRUE(address->IsEmpty());
   EXPECT_EQ(address->GetStreamSize(), 0u);
+}
+
+// The decoder hands plain address payloads to AddPlainItems instead of the tagged-run reader:
+// for those it must leave the part exactly as the reader does, and it must refuse every
+// payload the reader would find anything wrong or unusual in.
+TEST(CAddressPartTest, PlainItemsAddAsTheTaggedRunReaderDoes) {
+  using streams_test::Item;
+  using streams_test::ItemWithLength;
+  constexpr WORD W = ITEM_FORMAT_WTEXT;
+  const Bytes city = Item(W, 11, Utf16(u"Brno"));
+  const Bytes street = Item(W, 15, Utf16(u"Main 12"));
+  const Bytes longest = Item(W, 15, Utf16(std::u16string(CAddressPart::kMaxPlainTextUnits, u'x')));
+  const Bytes tooLong = Item(W, 15, Utf16(std::u16string(CAddressPart::kMaxPlainTextUnits + 1, u'x')));
+  struct Case {
+    const char* name;
+    Bytes payload;
+    bool plain;  // whether AddPlainItems takes it
+  } cases[] = {
+      {"empty", {}, true},
+      {"the usual three", Concat({street, city, Item(W, 13, Utf16(u"602 00"))}), true},
+      {"every address type", Concat({Item(W, 11, Utf16(u"a")), Item(W, 12, Utf16(u"b")), Item(W, 13, Utf16(u"c")),
+                                     Item(W, 14, Utf16(u"d")), Item(W, 15, Utf16(u"e")), Item(W, 18, Utf16(u"f")),
+                                     Item(W, 19, Utf16(u"g"))}),
+       true},
+      {"text ends at its first zero", Item(W, 11, Utf16(std::u16string(u"Br\0no", 5))), true},
+      {"text that starts with zero", Item(W, 11, Utf16(std::u16string(u"\0no", 3))), true},
+      {"odd length drops the last byte", Item(W, 11, Concat({Utf16(u"Rome"), Bytes{'x'}})), true},
+      {"a second text of a type replaces it", Concat({city, Item(W, 11, Utf16(u"Praha"))}), true},
+      {"an empty text removes the sub-part", Concat({city, street, Item(W, 11, {})}), true},
+      {"out of order", Concat({city, street}), true},
+      {"the longest plain text", longest, true},
+      {"a longer text", tooLong, false},
+      {"unknown item type", Concat({city, Item(W, 16, Utf16(u"x"))}), false},
+      {"ansi text", Concat({city, Item(ITEM_FORMAT_ATEXT, 11, streams_test::Ansi("Rome"))}), false},
+      {"a number item", Concat({city, Item(ITEM_FORMAT_DWORD, 11, U32(7))}), false},
+      {"nested run", Item(ITEM_FORMAT_NESTED, 0, city), false},
+      {"cut header", Concat({city, Bytes{2, 0, 11, 0}}), false},
+      {"cut text", Concat({city, ItemWithLength(W, 15, 20, Utf16(u"Main"))}), false},
+      {"length past the end", Concat({ItemWithLength(W, 11, 0xFFFFFFF0u, Utf16(u"Brno"))}), false},
+      {"bytes after the last item", Concat({city, Bytes{0}}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPhonebookItem read;
+    CAddressPart* byReader = read.AddAddressPart(0x0501);
+    read.SetModified(false);
+    CInputMemStream payload(c.payload.data(), static_cast<DWORD>(c.payload.size()));
+    CAddressStreamProcessing reader(*byReader);
+    DWORD flags = 0;
+    CMemBuffer buffer;
+    const DWORD readerResult = reader.ProcessSubStream(payload, flags, buffer);
+
+    CPhonebookItem direct;
+    CAddressPart* plain = direct.AddAddressPart(0x0501);
+    direct.SetModified(false);
+    DWORD result = 0xDEADu;
+    const bool taken = plain->AddPlainItems(c.payload.data(), c.payload.data() + c.payload.size(), result);
+    ASSERT_EQ(taken, c.plain);
+    if (!taken) {
+      EXPECT_TRUE(plain->GetSubParts().empty());
+      EXPECT_FALSE(plain->IsModified());
+      continue;
+    }
+    EXPECT_EQ(flags, 0u) << "taken, though the reader found something";
+    EXPECT_EQ(result, readerResult);
+    EXPECT_EQ(plain->IsModified(), byReader->IsModified());
+    EXPECT_EQ(Describe(direct), Describe(read));
+    ASSERT_EQ(plain->GetSubParts().size(), byReader->GetSubParts().size());
+    for (const auto& [type, part] : byReader->GetSubParts()) {
+      const CTextPart* same = plain->FindPart(type);
+      ASSERT_NE(same, nullptr) << type;
+      EXPECT_EQ(same->GetText(), part->GetText());
+      EXPECT_EQ(same->IsModified(), part->IsModified());
+      EXPECT_EQ(same->GetOwner(), &direct);
+    }
+  }
 }
 
 TEST(CBLOBPartTest, ValueEndsAtTheFirstZeroUnitOrTheData) {

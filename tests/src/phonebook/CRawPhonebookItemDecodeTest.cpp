@@ -343,6 +343,65 @@ TEST(CRawPhonebookItemDecodeTest, NormalEndClearsModifiedStatesAndAStopKeepsThem
   EXPECT_EQ(stopped.GetPartCount(), 1u) << "what came before the stop stays";
 }
 
+// Numbers, texts, names and times are made not modified by the decode itself, which then
+// skips the walk over them: the end state must be the same as the walk leaves, for the item,
+// its item part, parts it held before, and on both ways of making an entry.
+TEST(CRawPhonebookItemDecodeTest, CommonRecordsEndNotModifiedOnEveryWay) {
+  const Bytes common = Concat({ItemHead(4, u"Ann Lee"), Record(0x0201, Utf16(u"Ann")), Record(0x0202, Utf16(u"Lee")),
+                               Record(0xFE04, {}), Record(0x0101, Concat({Bytes{0x91}, Utf16(u"+420 123")})),
+                               Record(0x0207, Utf16(u"a@b.c")), Record(0x0301, U32(9)), Record(0x0401, Bytes(8, 1)),
+                               Record(0x0209, {})});
+  const std::string expected =
+      "idx=4 label=\"Ann Lee\" names{0201=\"Ann\" 0202=\"Lee\"} parts[0101* n91 \"+420123\" | 0207 \"a@b.c\" | "
+      "0301 t=9 ->#0 | 0401 ft=72340172838076673 | 0209 \"\"] sync= mode=1 extra=0";
+  const auto expectNothingModified = [&](const CRawPhonebookItem& item) {
+    EXPECT_EQ(Describe(item), expected);
+    EXPECT_FALSE(item.IsModified());
+    for (std::size_t i = 0; i < item.GetPartCount(); ++i) {
+      EXPECT_FALSE(item.GetPart(i)->IsModified()) << i;
+    }
+  };
+  {
+    SCOPED_TRACE("made, then decoded, after being marked");
+    CPhonebookItem item;
+    item.SetModified(true);
+    item.GetItemPart()->SetModified(true);
+    ASSERT_EQ(DecodeInto(item, common).result, 0u);
+    expectNothingModified(item);
+    EXPECT_FALSE(item.GetItemPart()->IsModified());
+  }
+  {
+    SCOPED_TRACE("made by the decode");
+    CInputMemStream input(common.data(), static_cast<DWORD>(common.size()));
+    CMemBuffer buffer;
+    DWORD code = 0xDEADu;
+    const std::unique_ptr<CPhonebookItem> item = CPhonebookItem::MakeDecoded(1, input, buffer, code);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(code, 0u);
+    expectNothingModified(*item);
+  }
+  {
+    SCOPED_TRACE("a part held before the decode");
+    CPhonebookItem item;
+    ASSERT_EQ(item.AddText(0x0205, u"Acme"), 0u);
+    auto* held = static_cast<CTextPart*>(item.GetPart(0));
+    held->SetText(u"Acme Ltd");
+    ASSERT_TRUE(held->IsModified());
+    ASSERT_EQ(DecodeInto(item, common).result, 0u);
+    EXPECT_FALSE(held->IsModified());
+    EXPECT_FALSE(item.IsModified());
+  }
+  {
+    SCOPED_TRACE("a stop keeps the states");
+    CPhonebookItem item;
+    item.SetModified(true);
+    const Bytes cut = Concat({ItemHead(4, u""), Record(0x0101, {0x81}), RecordWithLength(0x0301, 4, {1, 2})});
+    ASSERT_EQ(DecodeInto(item, cut).result, 0u);
+    EXPECT_TRUE(item.IsModified());
+    EXPECT_EQ(item.GetPartCount(), 1u);
+  }
+}
+
 TEST(CRawPhonebookItemDecodeTest, DecodeAddsToWhatTheItemHolds) {
   CPhonebookItem item;
   ASSERT_NE(item.AddNumberPart(0x0101, u"1", 0x81), nullptr);
