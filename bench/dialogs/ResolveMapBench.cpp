@@ -145,6 +145,27 @@ void BM_Build(benchmark::State& state) {
 }
 BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The map built again and again with nothing in between: BM_Build's map follows the plain
+// map's hundreds of thousands of freed blocks, which the heap sorts, ten thousand at a time,
+// for every large block asked of it next. This is the map's own share.
+void BM_BuildAlone(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const Fixture& fixture = Made();
+  double mapSeconds = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    auto map = std::make_unique<CResolveMap>();
+    DWORD tag = 1;
+    for (const auto& phonebook : fixture.phonebooks) {
+      map->AddPhonebook(tag++, *phonebook);
+    }
+    mapSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    benchmark::DoNotOptimize(map->Size());
+  }
+  state.counters["map_ms"] = mapSeconds * 1000 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BuildAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_Lookup(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const bool present = state.range(0) != 0;

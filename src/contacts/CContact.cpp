@@ -1,8 +1,11 @@
 #include "src/contacts/CContact.h"
 
 #include <algorithm>
+#include <string_view>
+#include <typeinfo>
 #include <utility>
 
+#include "src/contacts/CTextEntryPart.h"
 #include "src/contacts/EntryPartFactory.h"
 #include "src/phonebook/PhonebookTypes.h"
 
@@ -94,24 +97,64 @@ bool CContact::IsEmpty() const {
 }
 
 std::u16string CContact::GetDisplayName(bool firstNameFirst) const {
-  const auto text = [](const CEntry* entry) -> std::u16string {
-    return entry != nullptr && !entry->IsEmpty() ? entry->GetText() : std::u16string();
+  std::u16string name;
+  AppendDisplayName(name, firstNameFirst);
+  return name;
+}
+
+void CContact::AppendDisplayName(std::u16string& out, bool firstNameFirst) const {
+  // Only the first entry of each type counts, as FindEntry finds it; one walk finds all four.
+  const CEntry* label = nullptr;
+  const CEntry* first = nullptr;
+  const CEntry* last = nullptr;
+  const CEntry* company = nullptr;
+  for (const auto& entry : m_entries) {
+    const CEntry** slot = nullptr;
+    switch (entry->GetType()) {
+      case PBN_TYPE_LABEL: slot = &label; break;
+      case PBN_TYPE_FIRST_NAME: slot = &first; break;
+      case PBN_TYPE_LAST_NAME: slot = &last; break;
+      case PBN_TYPE_COMPANY: slot = &company; break;
+      default: break;
+    }
+    if (slot != nullptr && *slot == nullptr) {
+      *slot = entry.get();
+    }
+  }
+  // A text part is read where it lies; any other kind renders its text into `held`.
+  const auto text = [](const CEntry* entry, std::u16string& held) -> std::u16string_view {
+    const CEntryPart* part = entry != nullptr ? entry->GetPart() : nullptr;
+    if (part == nullptr) {
+      return {};
+    }
+    if (typeid(*part) == typeid(CTextEntryPart)) {
+      return static_cast<const CTextEntryPart*>(part)->GetValue();
+    }
+    if (part->IsEmpty()) {
+      return {};
+    }
+    held = part->GetText();
+    return held;
   };
-  if (std::u16string label = text(FindEntry(PBN_TYPE_LABEL)); !label.empty()) {
-    return label;
+  std::u16string heldLabel;
+  if (const std::u16string_view shown = text(label, heldLabel); !shown.empty()) {
+    out.append(shown);
+    return;
   }
-  const std::u16string first = text(FindEntry(PBN_TYPE_FIRST_NAME));
-  const std::u16string last = text(FindEntry(PBN_TYPE_LAST_NAME));
-  if (!first.empty() && !last.empty()) {
-    return firstNameFirst ? first + u' ' + last : last + u' ' + first;
+  std::u16string heldFirst;
+  std::u16string heldLast;
+  const std::u16string_view firstName = text(first, heldFirst);
+  const std::u16string_view lastName = text(last, heldLast);
+  if (!firstName.empty() && !lastName.empty()) {
+    out.append(firstNameFirst ? firstName : lastName).append(1, u' ').append(firstNameFirst ? lastName : firstName);
+    return;
   }
-  if (!first.empty()) {
-    return first;
+  if (!firstName.empty() || !lastName.empty()) {
+    out.append(firstName.empty() ? lastName : firstName);
+    return;
   }
-  if (!last.empty()) {
-    return last;
-  }
-  return text(FindEntry(PBN_TYPE_COMPANY));
+  std::u16string heldCompany;
+  out.append(text(company, heldCompany));
 }
 
 }  // namespace newapi

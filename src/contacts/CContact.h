@@ -55,6 +55,11 @@ public:
   [[nodiscard]] std::u16string GetDisplayName() const;
   // The same with the name order given.
   [[nodiscard]] std::u16string GetDisplayName(bool firstNameFirst) const;
+  // The display name appended to `out`, read from the entries in place: a caller naming many
+  // contacts at once (the number resolver) keeps them all in one buffer without a string per
+  // contact.
+  void AppendDisplayName(std::u16string& out) const;
+  void AppendDisplayName(std::u16string& out, bool firstNameFirst) const;
 
   [[nodiscard]] const CEntryList& GetEntries() const { return m_entries; }
   // Per entry, the index of the description group it counts against, kNoGroup for none.

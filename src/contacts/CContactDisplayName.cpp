@@ -8,4 +8,6 @@ namespace newapi {
 
 std::u16string CContact::GetDisplayName() const { return GetDisplayName(thePhbkData.IsFirstNameFirst()); }
 
+void CContact::AppendDisplayName(std::u16string& out) const { AppendDisplayName(out, thePhbkData.IsFirstNameFirst()); }
+
 }  // namespace newapi

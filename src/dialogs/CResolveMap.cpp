@@ -1,7 +1,9 @@
 #include "src/dialogs/CResolveMap.h"
 
 #include <algorithm>
-
+#include <array>
+#include <cstring>
+#include <typeinfo>
 
 #include "src/contacts/CContact.h"
 #include "src/contacts/CEntry.h"
@@ -28,13 +30,30 @@ bool IsPlainNumber(std::u16string_view text) {
   if (at == text.size()) {
     return false;
   }
+  // One test per unit without a branch: the unit's distance from '#' picks its bit in a mask
+  // of '#', '*' and '0'-'9' (distances 0, 7 and 13-22); anything further picks bit 31, unset.
+  constexpr std::uint32_t kDialUnits = 0x1u | (0x1u << 7) | (0x3FFu << 13);
+  std::uint32_t plain = 1;
   for (; at < text.size(); ++at) {
-    const char16_t unit = text[at];
-    if (!((unit >= u'0' && unit <= u'9') || unit == u'*' || unit == u'#')) {
-      return false;
+    const std::uint32_t distance = static_cast<std::uint32_t>(text[at]) - u'#';
+    plain &= kDialUnits >> std::min<std::uint32_t>(distance, 31);
+  }
+  return plain != 0;
+}
+
+// The text of a number entry, read in place where the entry holds a number part.
+std::u16string_view NumberText(const newapi::CEntry& entry, std::u16string& held) {
+  const newapi::CEntryPart* part = entry.GetPart();
+  if (part != nullptr) {
+    if (typeid(*part) == typeid(newapi::CNumberEntryPart)) {
+      return static_cast<const newapi::CNumberEntryPart*>(part)->GetNumber();
+    }
+    if (const auto* number = dynamic_cast<const newapi::CNumberEntryPart*>(part); number != nullptr) {
+      return number->GetNumber();
     }
   }
-  return true;
+  held = entry.GetText();
+  return held;
 }
 
 }  // namespace
@@ -63,18 +82,42 @@ std::u16string_view CResolveMap::KeyOf(std::u16string_view text, std::u16string&
 }
 
 std::uint32_t CResolveMap::Hash(std::u16string_view key) {
-  // FNV-1a over the units, then mixed so that the low bits the table uses depend on all of
-  // them (numbers differ mostly in their last digits).
-  std::uint32_t hash = 2166136261u;
-  for (const char16_t unit : key) {
-    hash = (hash ^ unit) * 16777619u;
+  // Eight bytes (four units) at a time, each folded in by a multiply, then mixed so that the
+  // low bits the table uses depend on all of them (numbers differ mostly in their last digits).
+  const auto* bytes = reinterpret_cast<const unsigned char*>(key.data());
+  std::size_t left = key.size() * sizeof(char16_t);
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ left;
+  const auto fold = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+    hash ^= hash >> 31;
+  };
+  for (; left >= 8; left -= 8, bytes += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, 8);
+    fold(word);
   }
-  hash ^= hash >> 16;
-  hash *= 0x85EBCA6Bu;
-  hash ^= hash >> 13;
-  hash *= 0xC2B2AE35u;
-  hash ^= hash >> 16;
-  return hash;
+  if (left != 0) {
+    std::uint64_t word = 0;
+    unsigned shift = 0;
+    if (left >= 4) {
+      std::uint32_t half = 0;
+      std::memcpy(&half, bytes, 4);
+      word = half;
+      bytes += 4;
+      left -= 4;
+      shift = 32;
+    }
+    if (left >= 2) {
+      std::uint16_t unit = 0;
+      std::memcpy(&unit, bytes, 2);
+      word |= static_cast<std::uint64_t>(unit) << shift;
+    }
+    fold(word);
+  }
+  hash ^= hash >> 29;
+  hash *= 0x94D049BB133111EBull;
+  hash ^= hash >> 32;
+  return static_cast<std::uint32_t>(hash);
 }
 
 std::size_t CResolveMap::Probe(std::u16string_view key, std::uint32_t hash) const {
@@ -93,9 +136,12 @@ void CResolveMap::Reserve(std::size_t keys) {
   while (size < 2 * wanted) {
     size *= 2;
   }
-  if (size == m_slots.size()) {
-    return;
+  if (size != m_slots.size()) {
+    Rehash(size);
   }
+}
+
+void CResolveMap::Rehash(std::size_t size) {
   std::vector<CSlot> old(size);
   old.swap(m_slots);
   const std::size_t mask = size - 1;
@@ -117,38 +163,51 @@ std::pair<std::uint32_t, std::uint32_t> CResolveMap::AddName(std::u16string_view
   return {begin, static_cast<std::uint32_t>(name.size())};
 }
 
-void CResolveMap::AddLocked(std::u16string_view key, std::pair<std::uint32_t, std::uint32_t> name, DWORD tag) {
-  Reserve(1);
-  const std::uint32_t hash = Hash(key);
-  CSlot& slot = m_slots[Probe(key, hash)];
-  if (slot.first != kNone) {
-    for (std::uint32_t at = slot.first; at != kNone; at = m_values[at].next) {
-      CValue& value = m_values[at];
+void CResolveMap::PrefetchSlot(std::uint32_t hash) const {
+  if (!m_slots.empty()) {
+    __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)], 1);
+  }
+}
+
+void CResolveMap::AddLocked(std::u16string_view key, std::uint32_t hash, std::pair<std::uint32_t, std::uint32_t> name,
+                            DWORD tag) {
+  std::size_t at = m_slots.empty() ? 0 : Probe(key, hash);
+  const auto index = static_cast<std::uint32_t>(m_values.size());
+  CValue added;
+  added.nameBegin = name.first;
+  added.nameLength = name.second;
+  added.tag = tag;
+  if (!m_slots.empty() && m_slots[at].first != kNone) {
+    std::uint32_t last = m_slots[at].first;
+    for (;;) {
+      CValue& value = m_values[last];
       if (value.tag == tag) {
         value.nameBegin = name.first;
         value.nameLength = name.second;
         return;
       }
+      if (value.next == kNone) {
+        break;
+      }
+      last = value.next;
     }
+    // After the equal entries, as the first-added entry answers a lookup for any phone.
+    m_values.push_back(added);
+    m_values[last].next = index;
+    return;
   }
-  CValue value;
-  value.nameBegin = name.first;
-  value.nameLength = name.second;
-  value.tag = tag;
-  const auto index = static_cast<std::uint32_t>(m_values.size());
-  m_values.push_back(value);
-  if (slot.first == kNone) {
-    slot.hash = hash;
-    slot.keyBegin = static_cast<std::uint32_t>(m_keys.size());
-    slot.keyLength = static_cast<std::uint32_t>(key.size());
-    m_keys.append(key);
-    slot.first = index;
-    ++m_keyCount;
-  } else {
-    m_values[slot.last].next = index;
+  if (2 * (m_keyCount + 1) > m_slots.size()) {
+    Reserve(1);
+    at = Probe(key, hash);
   }
-  // After the equal entries, as the first-added entry answers a lookup for any phone.
-  slot.last = index;
+  CSlot& slot = m_slots[at];
+  slot.hash = hash;
+  slot.keyBegin = static_cast<std::uint32_t>(m_keys.size());
+  slot.keyLength = static_cast<std::uint32_t>(key.size());
+  slot.first = index;
+  m_keys.append(key);
+  m_values.push_back(added);
+  ++m_keyCount;
 }
 
 void CResolveMap::Add(const std::u16string& key, std::u16string_view name, DWORD tag) {
@@ -158,19 +217,31 @@ void CResolveMap::Add(const std::u16string& key, std::u16string_view name, DWORD
 
 void CResolveMap::AddPhonebook(DWORD tag, const newapi::CPhonebook& phonebook) {
   std::lock_guard lock(m_mutex);
-  // Sized once for every number, so the table does not grow step by step.
-  std::size_t numbers = 0;
-  for (const auto& [stream, contact] : phonebook.GetContacts()) {
-    if (contact) {
-      numbers += contact->GetEntries().size();
-    }
-  }
-  Reserve(numbers);
-  m_values.reserve(m_values.size() + numbers);
-  // Room for numbers of the usual length ("+420123456789"); longer ones simply grow it.
-  m_keys.reserve(m_keys.size() + numbers * 13);
-  std::u16string scratch;
-  for (const auto& [stream, contact] : phonebook.GetContacts()) {
+  const auto& contacts = phonebook.GetContacts();
+  // Room for a number per contact from the start (most have one), so that the table and the
+  // pools grow a few times at most: counting the numbers first would walk every contact twice,
+  // and every large block asked of the heap may cost milliseconds when it is fragmented.
+  Reserve(contacts.size());
+  m_values.reserve(m_values.size() + contacts.size());
+  m_keys.reserve(m_keys.size() + contacts.size() * 13);  // "+420123456789"
+  m_names.reserve(m_names.size() + contacts.size() * 12);
+  // The table is far larger than the caches and its slots are met at random: each number
+  // waits here, its slot asked for, while the next few numbers are read from their contacts,
+  // and is added once its slot has arrived. Numbers are still added in the phonebook's order.
+  constexpr std::size_t kAhead = 16;
+  struct CPending {
+    std::u16string_view key;
+    std::uint32_t hash = 0;
+    std::pair<std::uint32_t, std::uint32_t> name;
+  };
+  std::array<CPending, kAhead> pending;
+  // What a waiting key may point into: the text of a number entry without a number part, the
+  // key of a number not written plainly.
+  std::array<std::u16string, kAhead> held;
+  std::array<std::u16string, kAhead> normalised;
+  std::size_t waiting = 0;  // pending[(next - waiting) % kAhead] is the oldest
+  std::size_t next = 0;
+  for (const auto& [stream, contact] : contacts) {
     if (!contact) {
       continue;
     }
@@ -181,16 +252,29 @@ void CResolveMap::AddPhonebook(DWORD tag, const newapi::CPhonebook& phonebook) {
         continue;
       }
       if (!named) {
-        name = AddName(contact->GetDisplayName());
+        // Written straight into the pool: one copy of the name for all numbers of a contact.
+        const auto begin = static_cast<std::uint32_t>(m_names.size());
+        contact->AppendDisplayName(m_names);
+        name = {begin, static_cast<std::uint32_t>(m_names.size() - begin)};
         named = true;
       }
-      if (const auto* number = dynamic_cast<const newapi::CNumberEntryPart*>(entry->GetPart()); number != nullptr) {
-        AddLocked(KeyOf(number->GetNumber(), scratch), name, tag);
-      } else {
-        const std::u16string text = entry->GetText();
-        AddLocked(KeyOf(text, scratch), name, tag);
+      if (waiting == kAhead) {
+        const CPending& oldest = pending[next];
+        AddLocked(oldest.key, oldest.hash, oldest.name, tag);
+        --waiting;
       }
+      CPending& added = pending[next];
+      added.key = KeyOf(NumberText(*entry, held[next]), normalised[next]);
+      added.hash = Hash(added.key);
+      added.name = name;
+      PrefetchSlot(added.hash);
+      next = (next + 1) % kAhead;
+      ++waiting;
     }
+  }
+  for (; waiting > 0; --waiting) {
+    const CPending& oldest = pending[(next + kAhead - waiting) % kAhead];
+    AddLocked(oldest.key, oldest.hash, oldest.name, tag);
   }
 }
 

@@ -70,13 +70,13 @@ private:
     DWORD tag = 0;
     std::uint32_t next = kNone;
   };
-  // One key: its units in m_keys and its entries, first to last; an unused slot has none.
+  // One key: its units in m_keys and its first entry; an unused slot has none. Sixteen bytes,
+  // so four share a cache line and a probe rarely leaves the line it starts in.
   struct CSlot {
     std::uint32_t hash = 0;
     std::uint32_t keyBegin = 0;
     std::uint32_t keyLength = 0;
     std::uint32_t first = kNone;
-    std::uint32_t last = kNone;
   };
 
   // The key of a text: the text itself when it is written as a plain number already (the
@@ -90,13 +90,20 @@ private:
   [[nodiscard]] std::size_t Probe(std::u16string_view key, std::uint32_t hash) const;
   // Room for `keys` more keys without growing on the way.
   void Reserve(std::size_t keys);
+  // Lays the used slots out again in a table of `size` slots.
+  void Rehash(std::size_t size);
   // Adds the name to the pool (one copy for all numbers of a contact) and gives its place.
   [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> AddName(std::u16string_view name);
-  // The name lies in m_names already.
-  void AddLocked(std::u16string_view key, std::pair<std::uint32_t, std::uint32_t> name, DWORD tag);
+  // The name lies in m_names already; the table grows here when the key is new and it is full.
+  void AddLocked(std::u16string_view key, std::pair<std::uint32_t, std::uint32_t> name, DWORD tag) {
+    AddLocked(key, Hash(key), name, tag);
+  }
+  void AddLocked(std::u16string_view key, std::uint32_t hash, std::pair<std::uint32_t, std::uint32_t> name, DWORD tag);
+  // Asks for the slot's cache line ahead of AddLocked.
+  void PrefetchSlot(std::uint32_t hash) const;
 
   mutable std::mutex m_mutex;
-  std::vector<CSlot> m_slots;  // a power of two, at most half used
+  std::vector<CSlot> m_slots;  // a power of two (or none), at most half used
   std::size_t m_keyCount = 0;
   std::u16string m_keys;
   // A replaced name's units stay behind: names are replaced only when a phone's SIM repeats a

@@ -245,6 +245,35 @@ TEST(ContactTest, DisplayNameTakesLabelThenNamesThenCompany) {
   }
 }
 
+// The resolver writes many names one after the other into one buffer: the name goes after
+// what is there, and a contact without a name adds nothing.
+TEST(ContactTest, DisplayNameIsAppendedAfterTheTextBefore) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<WORD, std::u16string>> entries;
+    std::u16string firstNameFirst;
+    std::u16string lastNameFirst;
+  };
+  const Case cases[] = {
+      {"label", {{PBN_TYPE_LAST_NAME, u"Lee"}, {PBN_TYPE_LABEL, u"Annie"}}, u"Annie", u"Annie"},
+      {"both names", {{PBN_TYPE_LAST_NAME, u"Lee"}, {PBN_TYPE_FIRST_NAME, u"Ann"}}, u"Ann Lee", u"Lee Ann"},
+      {"company after an empty first name", {{PBN_TYPE_FIRST_NAME, u""}, {PBN_TYPE_COMPANY, u"ACME"}}, u"ACME",
+       u"ACME"},
+      {"no name", {{PBN_TYPE_NOTE, u"n"}}, u"", u""},
+  };
+  for (const Case& c : cases) {
+    auto contact = NewContact();
+    for (const auto& [type, text] : c.entries) {
+      SetText(contact->AddEntry(type), text);
+    }
+    std::u16string names = u"Before|";
+    contact->AppendDisplayName(names, true);
+    names += u'|';
+    contact->AppendDisplayName(names, false);
+    EXPECT_EQ(names, u"Before|" + c.firstNameFirst + u'|' + c.lastNameFirst) << c.name;
+  }
+}
+
 // Counts its destruction, so the test sees when the last reference went.
 class CCountedObject : public CReferencedObject {
 public:

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/win/TextConv.h"
+#include "src/contacts/CContact.h"
+#include "src/contacts/CEntry.h"
+#include "src/contacts/CPhonebook.h"
 #include "src/dialogs/CResolveMap.h"
+#include "src/phonebook/CNumberPart.h"
+#include "src/phonebook/CPhonebook.h"
+#include "src/phonebook/PhonebookTypes.h"
 #include "suite/support/DialNumber.h"
 
 namespace {
@@ -167,6 +174,95 @@ TEST(ResolveMap, AnswersKeepTheirOrderInALargeMap) {
   std::u16string name;
   EXPECT_FALSE(map.Lookup(u"+4207100003", name, 0, false));
   EXPECT_EQ(name, u"+4207100003");
+}
+
+// Contacts of every shape: labelled, named either way, a company, no name; numbers written
+// plainly, with separators, with pauses and without a digit; a number again in the same contact
+// and in the next one; contacts without numbers. Enough of them that the table grows on the way.
+std::unique_ptr<newapi::CPhonebook> MakeContacts(int first, int count) {
+  ::CPhonebook classic;
+  for (int n = first; n < first + count; ++n) {
+    std::unique_ptr<CClassStream> stream = classic.CreateStreamObject(static_cast<DWORD>(n));
+    auto* item = static_cast<CPhonebookItem*>(stream.get());
+    item->SetIndex(static_cast<DWORD>(n + 1));
+    const std::u16string digits = FromUtf8(std::to_string(100000 + n));
+    switch (n % 6) {
+      case 0: item->SetLabel(u"Label " + digits); break;
+      case 1:
+        (void)item->SetNameField(PBN_TYPE_FIRST_NAME, u"Ann");
+        (void)item->SetNameField(PBN_TYPE_LAST_NAME, u"Lee " + digits);
+        break;
+      case 2: (void)item->SetNameField(PBN_TYPE_LAST_NAME, u"Lee " + digits); break;
+      case 3: (void)item->AddText(PBN_TYPE_COMPANY, u"ACME " + digits); break;
+      case 4: (void)item->AddText(PBN_TYPE_EMAIL, u"a@b.c"); break;  // no name
+      default: (void)item->SetNameField(PBN_TYPE_FIRST_NAME, u"No number"); break;
+    }
+    if (n % 6 != 5) {
+      item->AddNumberPart(PBN_TYPE_MOBILE, u"+420777" + digits, kDefaultNumberType);
+      item->AddNumberPart(PBN_TYPE_HOME, u"(02) 98-" + digits, kDefaultNumberType);
+      (void)item->AddText(PBN_TYPE_NOTE, u"call after 5");
+    }
+    if (n % 10 == 0) {
+      item->AddNumberPart(PBN_TYPE_DTMF, u"12P" + digits + u"w3", kDefaultNumberType);
+      item->AddNumberPart(PBN_TYPE_WORK, u"N/A", kDefaultNumberType);
+    }
+    if (n % 7 == 0) {
+      item->AddNumberPart(PBN_TYPE_FAX, u"+420777" + digits, kDefaultNumberType);  // its mobile again
+      // The mobile of the contact before: two contacts of one phone with one number.
+      item->AddNumberPart(PBN_TYPE_WORK_MOBILE, u"+420777" + FromUtf8(std::to_string(100000 + n - 1)),
+                          kDefaultNumberType);
+    }
+    if (classic.AddStream(stream) != 0) {
+      ADD_FAILURE() << "stream " << n;
+    }
+  }
+  auto contacts = std::make_unique<newapi::CPhonebook>(0);
+  EXPECT_EQ(contacts->Build(classic, false), 0u);
+  return contacts;
+}
+
+// A phonebook added at once gives what adding its numbers one by one, each under its contact's
+// display name, gives: the same entries in the same order and the same answers.
+TEST(ResolveMap, APhonebookAddsWhatItsNumbersAddOneByOne) {
+  const std::unique_ptr<newapi::CPhonebook> phone = MakeContacts(0, 3000);
+  const std::unique_ptr<newapi::CPhonebook> other = MakeContacts(2500, 1000);  // 500 shared
+  CResolveMap map;
+  CResolveMap oneByOne;
+  std::vector<std::u16string> texts;
+  DWORD tag = 1;
+  for (const newapi::CPhonebook* phonebook : {phone.get(), other.get()}) {
+    map.AddPhonebook(tag, *phonebook);
+    for (const auto& [stream, contact] : phonebook->GetContacts()) {
+      for (const auto& entry : contact->GetEntries()) {
+        if ((entry->GetType() >> 8) == 0x01) {
+          oneByOne.Add(CResolveMap::NormaliseNumber(entry->GetText()), contact->GetDisplayName(), tag);
+          texts.push_back(entry->GetText());
+        }
+      }
+    }
+    ++tag;
+  }
+  ASSERT_GT(oneByOne.Size(), 6000u);
+  EXPECT_EQ(map.Size(), oneByOne.Size());
+  const auto listed = map.Entries();
+  const auto expected = oneByOne.Entries();
+  ASSERT_EQ(listed.size(), expected.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    SCOPED_TRACE(ToUtf8(expected[i].first));
+    EXPECT_EQ(listed[i].first, expected[i].first);
+    EXPECT_EQ(listed[i].second.name, expected[i].second.name);
+    EXPECT_EQ(listed[i].second.tag, expected[i].second.tag);
+  }
+  texts.push_back(u"+420777999999");  // in neither
+  for (const std::u16string& text : texts) {
+    for (const DWORD lookupTag : {0u, 1u, 2u, 3u}) {
+      std::u16string name = u"untouched";
+      std::u16string expectedName = u"untouched";
+      EXPECT_EQ(map.Lookup(text.c_str(), name, lookupTag, false),
+                oneByOne.Lookup(text.c_str(), expectedName, lookupTag, false));
+      EXPECT_EQ(name, expectedName) << ToUtf8(text) << " tag " << lookupTag;
+    }
+  }
 }
 
 // A number written plainly is its own key, whichever way the key is made.
