@@ -63,6 +63,3 @@ void LogAllocationFailure(std::size_t size, const char* file, unsigned line) {
               BaseName(file), line);
 }
 
-CLogRepeats::CLogRepeats() { basBeginLogRepeats(); }
-
-CLogRepeats::~CLogRepeats() { basEndLogRepeats(); }

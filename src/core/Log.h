@@ -28,10 +28,14 @@ void LogAllocationFailure(std::size_t size, const char* file, unsigned line);
 // While one lives on a thread, identical lines logged one after another there collapse into one
 // line with " (N times)" after the text (the event log's repeat scope). One decode of a stream
 // holds one, so damage met in every record is logged once with its count.
+// Inline: a decoder opens one per stream, and the scope is all it costs while nothing is
+// logged.
+void basBeginLogRepeats() noexcept;  // suite/support/EventLog.h
+void basEndLogRepeats() noexcept;
 class CLogRepeats {
 public:
-  CLogRepeats();
-  ~CLogRepeats();
+  CLogRepeats() noexcept { basBeginLogRepeats(); }
+  ~CLogRepeats() { basEndLogRepeats(); }
   CLogRepeats(const CLogRepeats&) = delete;
   CLogRepeats& operator=(const CLogRepeats&) = delete;
 };

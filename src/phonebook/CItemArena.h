@@ -64,6 +64,18 @@ public:
     return reinterpret_cast<char16_t*>(Storage() + m_textStart);
   }
 
+  // Allocate and AllocateUnits for room the caller made sure of (GetFree): `bytes` is a
+  // size from ObjectBytes.
+  [[nodiscard]] void* Carve(std::size_t bytes) noexcept {
+    std::byte* place = Storage() + m_objectEnd;
+    m_objectEnd += static_cast<std::uint32_t>(bytes);
+    return place;
+  }
+  [[nodiscard]] char16_t* CarveUnits(std::size_t units) noexcept {
+    m_textStart -= static_cast<std::uint32_t>(units * sizeof(char16_t));
+    return reinterpret_cast<char16_t*>(Storage() + m_textStart);
+  }
+
   void AddRef() noexcept {
     const std::uint32_t count = m_references.load(std::memory_order_relaxed);
     if ((count & kPrivate) != 0) {

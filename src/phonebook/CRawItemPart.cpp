@@ -13,9 +13,8 @@ namespace {
 // Constant-initialised, so no static constructor runs for it.
 std::atomic<DWORD> g_lastUniqueId{0};
 
-// The run of identifiers reserved for the entry this thread decodes: [next, end).
-thread_local DWORD t_nextReserved = 0;
-thread_local DWORD t_endReserved = 0;
+// The run of identifiers reserved for the entry this thread decodes, if any.
+thread_local CRawItemPart::CIdReservation* t_reservation = nullptr;
 // Identifiers this thread took from the counter for the entries it decodes next, so that a
 // decode does not touch the shared counter once per entry: [next, end).
 thread_local DWORD t_nextBanked = 0;
@@ -26,13 +25,14 @@ constexpr DWORD kBankedIds = 1024;
 }  // namespace
 
 DWORD CRawItemPart::NextUniqueId() {
-  if (t_nextReserved != t_endReserved) {
-    return t_nextReserved++;
+  if (CIdReservation* run = t_reservation; run != nullptr && run->m_next != run->m_end) {
+    return run->m_next++;
   }
   return g_lastUniqueId.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-CRawItemPart::CIdReservation::CIdReservation(DWORD count) noexcept {
+CRawItemPart::CIdReservation::CIdReservation(DWORD count) noexcept : m_outer(t_reservation) {
+  t_reservation = this;
   // A run that would wrap the counter is not taken; the parts then count one by one.
   if (count == 0 || count >= 0x10000) {
     return;
@@ -48,12 +48,13 @@ CRawItemPart::CIdReservation::CIdReservation(DWORD count) noexcept {
     t_nextBanked = first;
     t_endBanked = first + taken;
   }
-  t_nextReserved = t_nextBanked;
-  t_endReserved = t_nextBanked + count;
-  t_nextBanked = t_endReserved;
+  m_next = t_nextBanked;
+  m_end = t_nextBanked + count;
+  t_nextBanked = m_end;
 }
 
-CRawItemPart::CIdReservation::~CIdReservation() { t_nextReserved = t_endReserved; }
+// What is left of the run is skipped.
+CRawItemPart::CIdReservation::~CIdReservation() { t_reservation = m_outer; }
 
 CRawItemPart::CRawItemPart(CRawPhonebookItem* owner, WORD type)
     : m_owner(owner), m_uniqueId(NextUniqueId()), m_type(type) {}

@@ -46,14 +46,16 @@ public:
   // Where a decoder constructs a part: in `arena`, at memory carved from it, with the default
   // mark the record before it set. Such a part holds a reference to the block, and it is not
   // modified: a decoded value is no change.
+  // The decoder takes the identifier (CIdReservation::Take) before it constructs the part.
   struct InBlock {
     CItemArena& arena;
     bool defaultMark;
+    DWORD uniqueId;
   };
   CRawItemPart(CRawPhonebookItem* owner, WORD type, InBlock placed) noexcept
       : m_owner(owner),
         m_arena(&placed.arena),
-        m_uniqueId(NextUniqueId()),
+        m_uniqueId(placed.uniqueId),
         m_type(type),
         m_defaultMark(placed.defaultMark),
         m_inArena(true) {
@@ -147,6 +149,18 @@ public:
     ~CIdReservation();
     CIdReservation(const CIdReservation&) = delete;
     CIdReservation& operator=(const CIdReservation&) = delete;
+
+    // The identifier the next part made on this thread would take: from the run while it
+    // lasts, then from the counter. For a decoder constructing parts itself (InBlock).
+    [[nodiscard]] DWORD Take() noexcept { return m_next != m_end ? m_next++ : NextUniqueId(); }
+
+  private:
+    friend class CRawItemPart;
+    // The run still to hand out: [m_next, m_end).
+    DWORD m_next = 0;
+    DWORD m_end = 0;
+    // The reservation this one stands in for while it lives, if any.
+    CIdReservation* m_outer = nullptr;
   };
 
 protected:

@@ -319,6 +319,26 @@ private:
   void BorrowNameField(WORD type, const char16_t* units, std::size_t size);
   // Where a name type's text is kept; null for any other type.
   [[nodiscard]] CItemText* NameSlot(WORD type);
+  // The same, without a search: the name types are few and fixed (kNameTypes).
+  [[nodiscard]] CItemText* NameSlotOf(WORD type) {
+    static_assert(kNameTypes[0] == PBN_TYPE_FIRST_NAME && kNameTypes[1] == PBN_TYPE_LAST_NAME &&
+                  kNameTypes[2] == PBN_TYPE_MIDDLE_NAME && kNameTypes[3] == PBN_TYPE_NAME_PREFIX &&
+                  kNameTypes[4] == PBN_TYPE_NAME_SUFFIX);
+    switch (type) {
+      case PBN_TYPE_FIRST_NAME:
+        return &m_names[0];
+      case PBN_TYPE_LAST_NAME:
+        return &m_names[1];
+      case PBN_TYPE_MIDDLE_NAME:
+        return &m_names[2];
+      case PBN_TYPE_NAME_PREFIX:
+        return &m_names[3];
+      case PBN_TYPE_NAME_SUFFIX:
+        return &m_names[4];
+      default:
+        return nullptr;
+    }
+  }
   [[nodiscard]] const CItemText* NameSlot(WORD type) const;
   void UnbindTimestampsOf(const CRawItemPart* number);
   [[nodiscard]] DWORD CopyPart(const CRawItemPart& source, const CNumberPart*& lastNumber);

@@ -108,37 +108,55 @@ std::size_t KeepDialable(char16_t* number, std::size_t units, std::size_t from =
   return kept;
 }
 
-// Whether all four code units in `lanes` are decimal digits: each lane must lie in 0x30 to 0x3F,
-// and adding 6 must not carry it into 0x40 (0x3A to 0x3F would). No lane can carry into the
-// next one.
-constexpr bool AreFourDigits(std::uint64_t lanes) {
-  return (lanes & 0xFFF0FFF0FFF0FFF0ull) == 0x0030003000300030ull &&
-         ((lanes + 0x0006000600060006ull) & 0x0040004000400040ull) == 0;
+// Not zero unless all four code units in `lanes` are decimal digits: each lane must lie in
+// 0x30 to 0x3F, and adding 6 must not carry it into 0x40 (0x3A to 0x3F would). Once the
+// first test holds no lane can carry into the next one; when it fails the second does not
+// matter.
+constexpr std::uint64_t NotFourDigits(std::uint64_t lanes) {
+  return ((lanes & 0xFFF0FFF0FFF0FFF0ull) ^ 0x0030003000300030ull) |
+         ((lanes + 0x0006000600060006ull) & 0x0040004000400040ull);
 }
-static_assert(AreFourDigits(0x0039003000350031ull) && !AreFourDigits(0x0039003A00350031ull) &&
-              !AreFourDigits(0x0039002F00350031ull) && !AreFourDigits(0x0139003000350031ull));
+static_assert(NotFourDigits(0x0039003000350031ull) == 0 && NotFourDigits(0x0039003A00350031ull) != 0 &&
+              NotFourDigits(0x0039002F00350031ull) != 0 && NotFourDigits(0x0139003000350031ull) != 0);
 
 // Decodes a number's `units` code units from `data` into `out` and keeps its dialable
 // characters; the count kept. Stored numbers are nearly always a leading plus and digits:
-// those are only tested, four at a time, and what follows the first other character is
-// rewritten. The test reads the stream's bytes, not the copy: those are in the cache, while
-// the copy lies in memory fresh from the heap and reading it back would wait for it.
-std::size_t DecodeDialable(char16_t* out, const BYTE* data, std::size_t units) {
+// those are only tested, four at a time without a branch per group (the last group may
+// overlap the one before), and anything else is rewritten. The test reads the stream's
+// bytes, not the copy: those are in the cache, while the copy lies in memory fresh from the
+// heap and reading it back would wait for it.
+[[gnu::always_inline]] inline std::size_t DecodeDialable(char16_t* out, const BYTE* data, std::size_t units) {
   DecodeUnits(out, data, units);
-  std::size_t i = (units != 0 && LoadU16LE(data) == u'+') ? 1 : 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 4 <= units; i += 4) {
+  const std::size_t start = (units != 0 && LoadU16LE(data) == u'+') ? 1 : 0;
+  bool digits = true;
+  if (const std::size_t count = units - start; std::endian::native == std::endian::little && count >= 4) {
+    // Groups at 0, 4, 8 and count - 4 cover up to 16 units, which is every usual number,
+    // without a loop; longer ones go on in fours.
+    const BYTE* number = data + 2 * start;
+    const auto group = [number](std::size_t at) {
       std::uint64_t lanes;
-      std::memcpy(&lanes, data + 2 * i, sizeof(lanes));
-      if (!AreFourDigits(lanes)) {
-        break;
+      std::memcpy(&lanes, number + 2 * at, sizeof(lanes));
+      return NotFourDigits(lanes);
+    };
+    std::uint64_t found = group(0) | group(count - 4);
+    if (count > 8) {
+      found |= group(4);
+      if (count > 12) {
+        found |= group(8);
+        for (std::size_t at = 12; at + 4 < count; at += 4) {
+          found |= group(at);
+        }
       }
     }
+    digits = found == 0;
+  } else {
+    for (std::size_t i = start; i < units && digits; ++i) {
+      digits = static_cast<char16_t>(LoadU16LE(data + 2 * i) - u'0') <= 9;
+    }
   }
-  while (i < units && static_cast<char16_t>(LoadU16LE(data + 2 * i) - u'0') <= 9) {
-    ++i;
-  }
-  return i == units ? units : KeepDialable(out, units, i);
+  // Digits are kept as they are: the filter from the start gives what it would give from the
+  // first other character.
+  return digits ? units : KeepDialable(out, units, start);
 }
 
 // Gives `part` the text of `bytes` bytes at `data` (only the dialable characters for a
@@ -326,6 +344,8 @@ struct CRawPhonebookItem::DecodeState {
   const RecordCounts* counted = nullptr;
   // Every part of the item was made by DecodeInBlock, so none is modified.
   bool freshPartsOnly = false;
+  // The identifiers of the parts of this decode, once the records are counted.
+  CRawItemPart::CIdReservation* ids = nullptr;
 };
 
 DWORD CRawPhonebookItem::ProcessStream(CInputStream& input, CMemBuffer& buffer) {
@@ -499,7 +519,7 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
       return error;
     }
     const std::size_t units = got / 2;
-    ids.emplace(static_cast<DWORD>(PrepareForRecords(units, input.pos, input.end, state)));
+    state.ids = &ids.emplace(static_cast<DWORD>(PrepareForRecords(units, input.pos, input.end, state)));
     if (const char16_t* placed = PlaceUnits(label, units); placed != nullptr) {
       m_label.Borrow(placed, units);
     } else {
@@ -578,82 +598,96 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
   return result;
 }
 
-bool CRawPhonebookItem::DecodeInBlock(WORD type, const BYTE* data, std::size_t length, DecodeState& state) {
+// Inline: it runs for nearly every record, and as a call its entry and exit cost as much as
+// a text record's own work.
+[[gnu::always_inline]] inline bool CRawPhonebookItem::DecodeInBlock(WORD type, const BYTE* data, std::size_t length,
+                                                                   DecodeState& state) {
   CItemArena* const arena = m_arena.Get();
-  if (arena == nullptr) {
+  if (arena == nullptr || state.ids == nullptr) {
     return false;
   }
-  const WORD format = PbnFormat(type);
-  if (format == PBN_FORMAT_NUMBER) {
-    // The number type, then the number.
-    if (length == 0 || m_parts.size() == m_parts.capacity()) {
-      return false;
-    }
-    const std::size_t units = (length - 1) / 2;
-    if (arena->GetFree() < CItemArena::ObjectBytes(sizeof(CNumberPart)) + CItemArena::UnitBytes(units)) {
-      return false;
-    }
-    char16_t* text = nullptr;
-    std::size_t kept = 0;
-    if (units != 0) {
-      text = arena->AllocateUnits(units);
-      kept = DecodeDialable(text, data + 1, units);
-    }
-    const CRawItemPart::InBlock placed{*arena, state.pendingMark};
-    state.pendingMark = false;
-    auto* part = ::new (arena->Allocate(sizeof(CNumberPart))) CNumberPart(this, type, data[0], placed, text, kept);
-    m_parts.emplace_back(part);
-    state.currentNumber = part;
-    return true;
-  }
-  if (format == PBN_FORMAT_DATETIMEEX || format == PBN_FORMAT_DATETIME) {
-    // A value and what follows it, skipped. A call-list time binds to the last number; one
-    // without a number before it brings an empty number along (DecodeTimestamp does that).
-    const bool fileTime = format == PBN_FORMAT_DATETIMEEX;
-    const std::size_t partBytes = fileTime ? sizeof(CFileTimePart) : sizeof(CTimestampPart);
-    if (length < (fileTime ? 8u : 4u) || (!fileTime && state.currentNumber == nullptr) ||
-        m_parts.size() == m_parts.capacity() || arena->GetFree() < CItemArena::ObjectBytes(partBytes)) {
-      return false;
-    }
-    // These kinds carry no default mark; the record still takes a pending one.
-    const CRawItemPart::InBlock placed{*arena, false};
-    state.pendingMark = false;
-    void* place = arena->Allocate(partBytes);
-    if (fileTime) {
-      m_parts.emplace_back(::new (place) CFileTimePart(this, type, placed, LoadU64LE(data)));
-    } else {
-      m_parts.emplace_back(::new (place) CTimestampPart(this, type, placed, state.currentNumber, LoadU32LE(data)));
-    }
-    return true;
-  }
-  if (format == PBN_FORMAT_TEXT) {
-    const std::size_t units = length / 2;
-    if (IsNameType(type)) {
-      // A name field is no part, so there is nothing for a pending default mark to mark.
-      if (units == 0 || arena->GetFree() < CItemArena::UnitBytes(units)) {
+  const std::size_t free = arena->GetFree();
+  switch (PbnFormat(type)) {
+    case PBN_FORMAT_NUMBER: {
+      // The number type, then the number.
+      constexpr std::size_t kPart = CItemArena::ObjectBytes(sizeof(CNumberPart));
+      const std::size_t units = (length - 1) / 2;
+      if (length == 0 || m_parts.size() == m_parts.capacity() || free < kPart + CItemArena::UnitBytes(units)) {
         return false;
       }
-      char16_t* text = arena->AllocateUnits(units);
-      DecodeUnits(text, data, units);
+      char16_t* text = nullptr;
+      std::size_t kept = 0;
+      if (units != 0) {
+        text = arena->CarveUnits(units);
+        kept = DecodeDialable(text, data + 1, units);
+      }
+      const CRawItemPart::InBlock placed{*arena, state.pendingMark, state.ids->Take()};
       state.pendingMark = false;
-      BorrowNameField(type, text, units);
+      auto* part = ::new (arena->Carve(kPart)) CNumberPart(this, type, data[0], placed, text, kept);
+      m_parts.emplace_back(part);
+      state.currentNumber = part;
       return true;
     }
-    if (m_parts.size() == m_parts.capacity() ||
-        arena->GetFree() < CItemArena::ObjectBytes(sizeof(CTextPart)) + CItemArena::UnitBytes(units)) {
+    case PBN_FORMAT_TEXT: {
+      const std::size_t units = length / 2;
+      if (CItemText* slot = NameSlotOf(type); slot != nullptr) {
+        // A name field is no part, so there is nothing for a pending default mark to mark.
+        if (units == 0 || free < CItemArena::UnitBytes(units)) {
+          return false;
+        }
+        char16_t* text = arena->CarveUnits(units);
+        DecodeUnits(text, data, units);
+        state.pendingMark = false;
+        // As BorrowNameField: an equal text (a name met twice) changes nothing.
+        if (std::u16string_view(text, units) != slot->View()) {
+          NoteChange();
+          slot->Borrow(text, units);
+          AddFlags(STREAM_FLAG_MODIFIED);
+        }
+        return true;
+      }
+      constexpr std::size_t kPart = CItemArena::ObjectBytes(sizeof(CTextPart));
+      if (m_parts.size() == m_parts.capacity() || free < kPart + CItemArena::UnitBytes(units)) {
+        return false;
+      }
+      char16_t* text = nullptr;
+      if (units != 0) {
+        text = arena->CarveUnits(units);
+        DecodeUnits(text, data, units);
+      }
+      const CRawItemPart::InBlock placed{*arena, state.pendingMark, state.ids->Take()};
+      state.pendingMark = false;
+      m_parts.emplace_back(::new (arena->Carve(kPart)) CTextPart(this, type, placed, text, units));
+      return true;
+    }
+    case PBN_FORMAT_DATETIMEEX: {
+      // A value and what follows it, skipped.
+      constexpr std::size_t kPart = CItemArena::ObjectBytes(sizeof(CFileTimePart));
+      if (length < 8 || m_parts.size() == m_parts.capacity() || free < kPart) {
+        return false;
+      }
+      // A time carries no default mark; the record still takes a pending one.
+      const CRawItemPart::InBlock placed{*arena, false, state.ids->Take()};
+      state.pendingMark = false;
+      m_parts.emplace_back(::new (arena->Carve(kPart)) CFileTimePart(this, type, placed, LoadU64LE(data)));
+      return true;
+    }
+    case PBN_FORMAT_DATETIME: {
+      // As a file time. A call-list time binds to the last number; one without a number
+      // before it brings an empty number along (DecodeTimestamp does that).
+      constexpr std::size_t kPart = CItemArena::ObjectBytes(sizeof(CTimestampPart));
+      if (length < 4 || state.currentNumber == nullptr || m_parts.size() == m_parts.capacity() || free < kPart) {
+        return false;
+      }
+      const CRawItemPart::InBlock placed{*arena, false, state.ids->Take()};
+      state.pendingMark = false;
+      m_parts.emplace_back(::new (arena->Carve(kPart))
+                               CTimestampPart(this, type, placed, state.currentNumber, LoadU32LE(data)));
+      return true;
+    }
+    default:
       return false;
-    }
-    char16_t* text = nullptr;
-    if (units != 0) {
-      text = arena->AllocateUnits(units);
-      DecodeUnits(text, data, units);
-    }
-    const CRawItemPart::InBlock placed{*arena, state.pendingMark};
-    state.pendingMark = false;
-    m_parts.emplace_back(::new (arena->Allocate(sizeof(CTextPart))) CTextPart(this, type, placed, text, units));
-    return true;
   }
-  return false;
 }
 
 std::size_t CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const BYTE* pos, const BYTE* end,

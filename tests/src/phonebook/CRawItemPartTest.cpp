@@ -463,6 +463,50 @@ TEST(CRawItemPartTest, DecodedPartsAndNewEntriesStayUniqueAcrossThreads) {
   EXPECT_LE(*allStamps.rbegin(), LatestChangeStamp());
 }
 
+// A decode constructs its common parts itself and leaves the rest to the part factory; both
+// draw on the entry's run of identifiers, so the parts of one entry never share one and
+// number in the order they were made.
+TEST(CRawItemPartTest, PartsOfOneDecodeNumberInTheOrderTheyWereMade) {
+  using streams_test::Item;
+  const items_test::Bytes bytes = items_test::Concat(
+      {items_test::ItemHead(1, u"A"), items_test::Record(0x0301, items_test::U32(5)),  // brings an empty number
+       items_test::Record(0x0101, {0x81, '1', 0}),
+       items_test::Record(0x0501, items_test::Concat({Item(ITEM_FORMAT_WTEXT, 11, items_test::Utf16(u"Brno")),
+                                                      Item(ITEM_FORMAT_WTEXT, 13, items_test::Utf16(u"602"))})),
+       items_test::Record(0x0209, items_test::Utf16(u"note")), items_test::Record(0xFF01, {1, 2}),
+       items_test::Record(0x0103, {0x81, '2', 0})});
+  for (const bool madeByDecode : {false, true}) {
+    SCOPED_TRACE(madeByDecode ? "made by the decode" : "decoded into");
+    std::unique_ptr<CPhonebookItem> item;
+    if (madeByDecode) {
+      CInputMemStream input(bytes.data(), static_cast<DWORD>(bytes.size()));
+      CMemBuffer buffer;
+      DWORD code = 0;
+      item = CPhonebookItem::MakeDecoded(1, input, buffer, code);
+      ASSERT_EQ(code, 0u);
+    } else {
+      item = std::make_unique<CPhonebookItem>();
+      ASSERT_EQ(items_test::DecodeInto(*item, bytes).result, 0u);
+    }
+    ASSERT_EQ(item->GetPartCount(), 7u);
+    std::set<DWORD> ids;
+    DWORD previous = 0;
+    for (std::size_t i = 0; i < item->GetPartCount(); ++i) {
+      const DWORD id = item->GetPart(i)->GetUniqueId();
+      EXPECT_GT(id, previous) << i;
+      previous = id;
+      ids.insert(id);
+      if (const auto* address = dynamic_cast<const CAddressPart*>(item->GetPart(i)); address != nullptr) {
+        for (const auto& [type, sub] : address->GetSubParts()) {
+          ids.insert(sub->GetUniqueId());
+        }
+      }
+    }
+    EXPECT_EQ(ids.size(), 9u) << "seven parts and two sub-parts, each its own";
+    EXPECT_GT(CRawItemPart(nullptr, PBN_TYPE_EMPTY).GetUniqueId(), *ids.rbegin());
+  }
+}
+
 TEST(CRawItemPartTest, IsEmptyByKind) {
   CPhonebookItem item;
   EXPECT_TRUE(item.GetItemPart()->IsEmpty());
