@@ -121,7 +121,7 @@ std::uint32_t CResolveMap::Hash(std::u16string_view key) {
 }
 
 std::size_t CResolveMap::Probe(std::u16string_view key, std::uint32_t hash) const {
-  const std::size_t mask = m_slots.size() - 1;
+  const std::size_t mask = m_slots.Size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const CSlot& slot = m_slots[at];
     if (slot.first == kNone || (slot.hash == hash && KeyAt(slot) == key)) {
@@ -132,18 +132,19 @@ std::size_t CResolveMap::Probe(std::u16string_view key, std::uint32_t hash) cons
 
 void CResolveMap::Reserve(std::size_t keys) {
   const std::size_t wanted = m_keyCount + keys;
-  std::size_t size = m_slots.empty() ? 16 : m_slots.size();
+  std::size_t size = m_slots.Empty() ? 16 : m_slots.Size();
   while (size < 2 * wanted) {
     size *= 2;
   }
-  if (size != m_slots.size()) {
+  if (size != m_slots.Size()) {
     Rehash(size);
   }
 }
 
 void CResolveMap::Rehash(std::size_t size) {
-  std::vector<CSlot> old(size);
-  old.swap(m_slots);
+  // Fresh pages: every slot of the new table reads as unused.
+  CPageArray<CSlot> old(std::move(m_slots));  // leaves m_slots empty
+  m_slots.Resize(size);
   const std::size_t mask = size - 1;
   for (const CSlot& slot : old) {
     if (slot.first == kNone) {
@@ -158,26 +159,29 @@ void CResolveMap::Rehash(std::size_t size) {
 }
 
 std::pair<std::uint32_t, std::uint32_t> CResolveMap::AddName(std::u16string_view name) {
-  const auto begin = static_cast<std::uint32_t>(m_names.size());
-  m_names.append(name);
+  const auto begin = static_cast<std::uint32_t>(m_names.Size());
+  m_names.Append(name.data(), name.size());
   return {begin, static_cast<std::uint32_t>(name.size())};
 }
 
 void CResolveMap::PrefetchSlot(std::uint32_t hash) const {
-  if (!m_slots.empty()) {
-    __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)], 1);
+  if (!m_slots.Empty()) {
+    __builtin_prefetch(&m_slots[hash & (m_slots.Size() - 1)], 1);
   }
 }
 
 void CResolveMap::AddLocked(std::u16string_view key, std::uint32_t hash, std::pair<std::uint32_t, std::uint32_t> name,
                             DWORD tag) {
-  std::size_t at = m_slots.empty() ? 0 : Probe(key, hash);
-  const auto index = static_cast<std::uint32_t>(m_values.size());
+  if (m_values.Empty()) {
+    m_values.PushBack(CValue{});  // the stand-in for no entry
+  }
+  std::size_t at = m_slots.Empty() ? 0 : Probe(key, hash);
+  const auto index = static_cast<std::uint32_t>(m_values.Size());
   CValue added;
   added.nameBegin = name.first;
   added.nameLength = name.second;
   added.tag = tag;
-  if (!m_slots.empty() && m_slots[at].first != kNone) {
+  if (!m_slots.Empty() && m_slots[at].first != kNone) {
     std::uint32_t last = m_slots[at].first;
     for (;;) {
       CValue& value = m_values[last];
@@ -192,21 +196,21 @@ void CResolveMap::AddLocked(std::u16string_view key, std::uint32_t hash, std::pa
       last = value.next;
     }
     // After the equal entries, as the first-added entry answers a lookup for any phone.
-    m_values.push_back(added);
+    m_values.PushBack(added);
     m_values[last].next = index;
     return;
   }
-  if (2 * (m_keyCount + 1) > m_slots.size()) {
+  if (2 * (m_keyCount + 1) > m_slots.Size()) {
     Reserve(1);
     at = Probe(key, hash);
   }
   CSlot& slot = m_slots[at];
   slot.hash = hash;
-  slot.keyBegin = static_cast<std::uint32_t>(m_keys.size());
+  slot.keyBegin = static_cast<std::uint32_t>(m_keys.Size());
   slot.keyLength = static_cast<std::uint32_t>(key.size());
   slot.first = index;
-  m_keys.append(key);
-  m_values.push_back(added);
+  m_keys.Append(key.data(), key.size());
+  m_values.PushBack(added);
   ++m_keyCount;
 }
 
@@ -219,12 +223,11 @@ void CResolveMap::AddPhonebook(DWORD tag, const newapi::CPhonebook& phonebook) {
   std::lock_guard lock(m_mutex);
   const auto& contacts = phonebook.GetContacts();
   // Room for a number per contact from the start (most have one), so that the table and the
-  // pools grow a few times at most: counting the numbers first would walk every contact twice,
-  // and every large block asked of the heap may cost milliseconds when it is fragmented.
+  // pools grow a few times at most: counting the numbers first would walk every contact twice.
   Reserve(contacts.size());
-  m_values.reserve(m_values.size() + contacts.size());
-  m_keys.reserve(m_keys.size() + contacts.size() * 13);  // "+420123456789"
-  m_names.reserve(m_names.size() + contacts.size() * 12);
+  m_values.Reserve(m_values.Size() + 1 + contacts.size());
+  m_keys.Reserve(m_keys.Size() + contacts.size() * 13);  // "+420123456789"
+  m_names.Reserve(m_names.Size() + contacts.size() * 12);
   // The table is far larger than the caches and its slots are met at random: each number
   // waits here, its slot asked for, while the next few numbers are read from their contacts,
   // and is added once its slot has arrived. Numbers are still added in the phonebook's order.
@@ -252,10 +255,10 @@ void CResolveMap::AddPhonebook(DWORD tag, const newapi::CPhonebook& phonebook) {
         continue;
       }
       if (!named) {
-        // Written straight into the pool: one copy of the name for all numbers of a contact.
-        const auto begin = static_cast<std::uint32_t>(m_names.size());
-        contact->AppendDisplayName(m_names);
-        name = {begin, static_cast<std::uint32_t>(m_names.size() - begin)};
+        // One copy of the name for all numbers of a contact.
+        m_nameScratch.clear();
+        contact->AppendDisplayName(m_nameScratch);
+        name = AddName(m_nameScratch);
         named = true;
       }
       if (waiting == kAhead) {
@@ -289,12 +292,12 @@ bool CResolveMap::Lookup(const char16_t* text, std::u16string& name, DWORD tag, 
   bool visited = false;
   // A text without a number ("John") names no number: it must not meet the entries of
   // phonebook numbers that have none either.
-  if (!key.empty() && !m_slots.empty()) {
+  if (!key.empty() && !m_slots.Empty()) {
     const CSlot& slot = m_slots[Probe(key, Hash(key))];
     for (std::uint32_t at = slot.first; at != kNone; at = m_values[at].next) {
       const CValue& value = m_values[at];
       visited = true;
-      name.assign(m_names, value.nameBegin, value.nameLength);
+      name.assign(m_names.Data() + value.nameBegin, value.nameLength);
       if (tag == 0 || tag == value.tag) {
         return true;
       }
@@ -309,7 +312,7 @@ bool CResolveMap::Lookup(const char16_t* text, std::u16string& name, DWORD tag, 
 
 std::size_t CResolveMap::Size() const {
   std::lock_guard lock(m_mutex);
-  return m_values.size();
+  return m_values.Empty() ? 0 : m_values.Size() - 1;
 }
 
 std::vector<std::pair<std::u16string, SMapValueType>> CResolveMap::Entries() const {
@@ -323,12 +326,12 @@ std::vector<std::pair<std::u16string, SMapValueType>> CResolveMap::Entries() con
   }
   std::sort(keys.begin(), keys.end(), [this](const CSlot* a, const CSlot* b) { return KeyAt(*a) < KeyAt(*b); });
   std::vector<std::pair<std::u16string, SMapValueType>> entries;
-  entries.reserve(m_values.size());
+  entries.reserve(m_values.Size());
   for (const CSlot* slot : keys) {
     for (std::uint32_t at = slot->first; at != kNone; at = m_values[at].next) {
       const CValue& value = m_values[at];
       entries.emplace_back(std::u16string(KeyAt(*slot)),
-                           SMapValueType{m_names.substr(value.nameBegin, value.nameLength), value.tag, {}});
+                           SMapValueType{std::u16string(m_names.Data() + value.nameBegin, value.nameLength), value.tag, {}});
     }
   }
   return entries;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/win/WinTypes.h"
+#include "src/core/CPageArray.h"
 #include "suite/vormina/VorminaApi.h"
 
 namespace newapi {
@@ -62,7 +63,9 @@ public:
   [[nodiscard]] DWORD ResolveSource(DWORD tag, HSOURCE source, DWORD cacheMode, DWORD flags);
 
 private:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  // Entries are counted from 1, so that zero bytes (fresh pages) mean "no entry" and "unused
+  // slot"; m_values[0] stands for no entry.
+  static constexpr std::uint32_t kNone = 0;
   // One entry: its name in m_names, its tag, the next entry of the same key.
   struct CValue {
     std::uint32_t nameBegin = 0;
@@ -84,7 +87,7 @@ private:
   [[nodiscard]] static std::u16string_view KeyOf(std::u16string_view text, std::u16string& scratch);
   [[nodiscard]] static std::uint32_t Hash(std::u16string_view key);
   [[nodiscard]] std::u16string_view KeyAt(const CSlot& slot) const {
-    return std::u16string_view(m_keys.data() + slot.keyBegin, slot.keyLength);
+    return std::u16string_view(m_keys.Data() + slot.keyBegin, slot.keyLength);
   }
   // The slot of the key, or the unused slot where it would go.
   [[nodiscard]] std::size_t Probe(std::u16string_view key, std::uint32_t hash) const;
@@ -103,11 +106,14 @@ private:
   void PrefetchSlot(std::uint32_t hash) const;
 
   mutable std::mutex m_mutex;
-  std::vector<CSlot> m_slots;  // a power of two (or none), at most half used
+  // The four pools are taken from the kernel page by page (see CPageArray): a phone's
+  // phonebooks fill megabytes of them at once, right after the phonebook read before was freed.
+  CPageArray<CSlot> m_slots;  // a power of two (or none), at most half used
   std::size_t m_keyCount = 0;
-  std::u16string m_keys;
+  CPageArray<char16_t> m_keys;
   // A replaced name's units stay behind: names are replaced only when a phone's SIM repeats a
   // number of its phonebook.
-  std::u16string m_names;
-  std::vector<CValue> m_values;
+  CPageArray<char16_t> m_names;
+  CPageArray<CValue> m_values;  // empty, or the stand-in for no entry and then the entries
+  std::u16string m_nameScratch;  // a contact's name on its way into m_names
 };
