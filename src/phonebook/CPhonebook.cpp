@@ -55,7 +55,7 @@ DWORD CPhonebook::FilterByName(std::vector<CRawItemPart*>& rows, const IPhoneboo
     if (m_nameIndex == nullptr) {
       m_nameIndex = std::make_unique<CPhonebookNameIndex>();
     }
-    m_nameIndex->Update(Streams());
+    m_nameIndex->Update(Streams(), &filter);
     return m_nameIndex->Filter(rows, filter, ascending, cancel);
   } catch (const std::bad_alloc&) {
     // The index may be half made: the next pass starts it afresh.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <numeric>
 #include <typeinfo>
 
 #include "platform/win/WinError.h"
@@ -10,6 +11,7 @@
 #include "src/phonebook/ChangeStamp.h"
 #include "src/phonebook/IPhonebookFilter.h"
 #include "src/phonebook/ItemFilter.h"
+#include "src/phonebook/NameKeySort.h"
 #include "src/phonebook/PhonebookRowOrder.h"
 #include "src/phonebook/PhonebookTypes.h"
 #include "src/phonebook/WildcardMatch.h"
@@ -17,41 +19,49 @@
 
 namespace {
 
-// A sort key laid out for the sort: the first eight code units packed into two numbers, the
-// length and the stream position beside them, so that names differing within eight units
-// or no longer than that never send a comparison out of the array to the texts.
-constexpr std::size_t kHeadUnits = 8;
-struct CSortKey {
-  std::uint64_t head[2] = {0, 0};
-  std::uint32_t length = 0;
-  std::uint32_t streamPosition = 0;
-  std::uint32_t entry = 0;
-};
-
-// Units missing at the end count as 0, below every unit, so a text sorts before the longer
-// texts it begins: the heads order texts as their full comparison does, or tie.
-void SetHead(CSortKey& key, std::u16string_view text) {
-  for (std::size_t at = 0; at < kHeadUnits; ++at) {
-    std::uint64_t& half = key.head[at / 4];
-    half = (half << 16) | (at < text.size() ? text[at] : 0u);
-  }
-  key.length = static_cast<std::uint32_t>(text.size());
-}
-
 bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 bool IsPlainWord(std::u16string_view text) { return text.find_first_of(u"*?") == std::u16string_view::npos; }
 
+// Folds `text` to the end of `texts` (which has room for it) at `at`; returns its folded length.
+std::uint32_t FoldAt(std::vector<char16_t>& texts, std::size_t at, std::u16string_view text) {
+  return static_cast<std::uint32_t>(FoldForMatch(text, texts.data() + at));
+}
+
+// Asks the caches for the line holding `begin` and the one holding the last of `bytes`: the
+// entries, texts and rows are gathered into name order from all over their buffers.
+void Prefetch(const void* begin, std::size_t bytes) {
+  __builtin_prefetch(begin);
+  if (bytes > 1) {
+    __builtin_prefetch(static_cast<const char*>(begin) + bytes - 1);
+  }
+}
+
 }  // namespace
 
-void CPhonebookNameIndex::Update(const CClass::StreamSlots& streams) {
+// The whole display name of the entry at a stream position, for the names the sort cannot tell
+// apart by their first units.
+class CPhonebookNameIndex::CKeyTexts final : public INameKeyTexts {
+public:
+  CKeyTexts(const std::vector<CEntry>& staged, const std::vector<char16_t>& texts) : m_staged(staged), m_texts(texts) {}
+  [[nodiscard]] std::u16string_view Text(std::uint32_t position) const override {
+    const CEntry& entry = m_staged[position];
+    return std::u16string_view(m_texts.data() + entry.keyBegin, entry.keyLength);
+  }
+
+private:
+  const std::vector<CEntry>& m_staged;
+  const std::vector<char16_t>& m_texts;
+};
+
+void CPhonebookNameIndex::Update(const CClass::StreamSlots& streams, const IPhonebookFilter* rowFilter) {
   // Read first: a stamp taken while the index is prepared must not be taken for seen.
   const std::uint32_t latest = LatestChangeStamp();
   if (m_built && latest == m_seenStamp) {
     return;
   }
   if (!m_built || !SameStreams(streams)) {
-    Rebuild(streams);
+    Rebuild(streams, rowFilter);
   } else {
     bool changed = false;
     for (CEntry& entry : m_entries) {
@@ -59,7 +69,7 @@ void CPhonebookNameIndex::Update(const CClass::StreamSlots& streams) {
         continue;
       }
       entry.stamp = entry.item->GetChangeStamp();
-      Prepare(entry);
+      Prepare(entry, m_texts);
       changed = true;
     }
     if (changed) {
@@ -73,133 +83,203 @@ void CPhonebookNameIndex::Update(const CClass::StreamSlots& streams) {
 }
 
 bool CPhonebookNameIndex::SameStreams(const CClass::StreamSlots& streams) const {
-  if (streams.size() != m_entries.size()) {
+  if (streams.size() != m_streams.size()) {
     return false;
   }
   for (std::size_t at = 0; at < streams.size(); ++at) {
-    const CEntry& entry = m_entries[m_byStream[at]];
-    if (streams[at].first != entry.number || streams[at].second.get() != entry.stream) {
+    if (streams[at].first != m_streams[at].number || streams[at].second.get() != m_streams[at].stream) {
       return false;
     }
   }
   return true;
 }
 
-void CPhonebookNameIndex::Rebuild(const CClass::StreamSlots& streams) {
-  m_entries.clear();
-  m_texts.clear();
-  m_entries.reserve(streams.size());
+void CPhonebookNameIndex::Rebuild(const CClass::StreamSlots& streams, const IPhonebookFilter* rowFilter) {
+  // Every item is read once, in stream order: after a read that is the order the items lie in
+  // memory. What the index keeps of them goes to buffers in that order first, and only those
+  // are gathered into name order.
+  const std::uint32_t typeStamp = rowFilter != nullptr ? rowFilter->GetTypeTestStamp() : 0;
+  std::vector<CEntry> staged;
+  staged.reserve(streams.size());
+  std::vector<char16_t> texts;
+  texts.reserve(std::max(m_texts.size(), streams.size() * 32));
+  std::vector<CNameKey> keys;
+  keys.reserve(streams.size());
+  std::vector<CRawItemPart*> rows;
+  if (typeStamp != 0) {
+    rows.reserve(std::max(m_rows.size(), streams.size() * 2));
+  }
+  std::vector<std::uint32_t> others;
+  m_streams.clear();
+  m_streams.reserve(streams.size());
   for (const auto& [number, stream] : streams) {
-    CEntry entry;
-    entry.stream = stream.get();
+    m_streams.push_back({number, stream.get()});
+    CEntry& entry = staged.emplace_back();
+    entry.streamPosition = static_cast<std::uint32_t>(staged.size() - 1);
     // The one cast per entry; the refreshes use the typed pointer kept here.
     entry.item = typeid(*stream) == typeid(CPhonebookItem) ? static_cast<CPhonebookItem*>(stream.get())
                                                            : dynamic_cast<CPhonebookItem*>(stream.get());
-    entry.number = number;
-    entry.streamPosition = static_cast<std::uint32_t>(m_entries.size());
-    if (entry.item != nullptr) {
-      entry.stamp = entry.item->GetChangeStamp();
-      Prepare(entry);
+    if (entry.item == nullptr) {
+      others.push_back(entry.streamPosition);
+      continue;
     }
-    m_entries.push_back(entry);
+    entry.stamp = entry.item->GetChangeStamp();
+    Prepare(entry, texts);
+    CNameKey& key = keys.emplace_back();
+    key.Pack(std::u16string_view(texts.data() + entry.keyBegin, entry.keyLength));
+    key.position = entry.streamPosition;
+    if (typeStamp != 0) {
+      const std::size_t begin = rows.size();
+      if (FilterItem(*entry.item, rows, *rowFilter, false) == 0) {
+        SortRows(rows, begin, rows.size());
+        entry.rowBegin = static_cast<std::uint32_t>(begin);
+        entry.rowCount = static_cast<std::uint32_t>(rows.size() - begin);
+      } else {
+        // Made again (and logged) when the item is shown.
+        rows.resize(begin);
+      }
+    }
   }
-  Sort();
+  SortNameKeys(keys, CKeyTexts(staged, texts));
+  Arrange(staged, texts, typeStamp != 0 ? &rows : nullptr, keys, others);
+  m_rowsTypeStamp = typeStamp;
   ForgetSearch();
-  ForgetRows();
 }
 
-void CPhonebookNameIndex::Prepare(CEntry& entry) {
+void CPhonebookNameIndex::Prepare(CEntry& entry, std::vector<char16_t>& texts) {
   const CPhonebookItem& item = *entry.item;
-  const auto append = [this](std::u16string_view text) {
-    FoldForMatch(text, m_scratch);
-    m_texts += m_scratch;
-    return static_cast<std::uint32_t>(m_scratch.size());
-  };
+  const std::u16string_view label = item.GetLabel();
+  const std::u16string_view first = item.GetNameField(PBN_TYPE_FIRST_NAME);
+  const std::u16string_view last = item.GetNameField(PBN_TYPE_LAST_NAME);
   entry.empty = item.IsEmpty();
   entry.status = item.GetFlags() & STREAM_SYNC_STATUS_MASK;
-  entry.textBegin = static_cast<std::uint32_t>(m_texts.size());
-  entry.labelLength = append(item.GetLabel());
-  entry.firstLength = append(item.GetNameField(PBN_TYPE_FIRST_NAME));
-  entry.lastLength = append(item.GetNameField(PBN_TYPE_LAST_NAME));
-  entry.keyIsLabel = !item.GetLabel().empty();
+  std::size_t at = texts.size();
+  entry.textBegin = static_cast<std::uint32_t>(at);
+  // Room for the names and for a display name made of them ("last, first"): folding never
+  // lengthens a text.
+  const bool ownKey = label.empty();
+  texts.resize(at + label.size() + first.size() + last.size() + (ownKey ? first.size() + 2 + last.size() : 0));
+  entry.labelLength = FoldAt(texts, at, label);
+  at += entry.labelLength;
+  entry.firstLength = FoldAt(texts, at, first);
+  at += entry.firstLength;
+  entry.lastLength = FoldAt(texts, at, last);
+  at += entry.lastLength;
+  entry.keyIsLabel = !ownKey;
   if (entry.keyIsLabel) {
     entry.keyBegin = entry.textBegin;
     entry.keyLength = entry.labelLength;
-  } else {
-    entry.keyBegin = static_cast<std::uint32_t>(m_texts.size());
-    entry.keyLength = append(item.GetDisplayName());
+    texts.resize(at);
+    return;
   }
+  // The display name as the item makes it (GetDisplayName), folded: folding goes unit by
+  // unit, so the folded names make the folded display name.
+  entry.keyBegin = static_cast<std::uint32_t>(at);
+  const char16_t* const folded = texts.data() + entry.textBegin;
+  const char16_t* const foldedFirst = folded + entry.labelLength;
+  const char16_t* const foldedLast = foldedFirst + entry.firstLength;
+  if (!first.empty() && !last.empty()) {
+    at = std::copy(foldedLast, foldedLast + entry.lastLength, texts.begin() + at) - texts.begin();
+    texts[at++] = u',';
+    texts[at++] = u' ';
+    at = std::copy(foldedFirst, foldedFirst + entry.firstLength, texts.begin() + at) - texts.begin();
+  } else if (!last.empty()) {
+    at = std::copy(foldedLast, foldedLast + entry.lastLength, texts.begin() + at) - texts.begin();
+  } else if (!first.empty()) {
+    at = std::copy(foldedFirst, foldedFirst + entry.firstLength, texts.begin() + at) - texts.begin();
+  } else {
+    // No names: the company, or nothing.
+    const std::u16string display = item.GetDisplayName();
+    texts.resize(at + display.size());
+    at += FoldAt(texts, at, display);
+  }
+  entry.keyLength = static_cast<std::uint32_t>(at - entry.keyBegin);
+  texts.resize(at);
 }
 
 void CPhonebookNameIndex::Sort() {
-  std::vector<CSortKey> keys;
-  keys.reserve(m_entries.size());
-  for (std::size_t at = 0; at < m_entries.size(); ++at) {
-    const CEntry& entry = m_entries[at];
-    if (entry.item != nullptr) {
-      CSortKey key;
-      SetHead(key, Key(entry));
-      key.streamPosition = entry.streamPosition;
-      key.entry = static_cast<std::uint32_t>(at);
-      keys.push_back(key);
+  std::vector<CEntry> staged;
+  staged.reserve(m_byStream.size());
+  std::vector<CNameKey> keys;
+  keys.reserve(m_itemCount);
+  std::vector<std::uint32_t> others;
+  for (const std::uint32_t at : m_byStream) {
+    const CEntry& entry = staged.emplace_back(m_entries[at]);
+    if (entry.item == nullptr) {
+      others.push_back(entry.streamPosition);
+      continue;
     }
+    CNameKey& key = keys.emplace_back();
+    key.Pack(Key(entry));
+    key.position = entry.streamPosition;
   }
-  std::sort(keys.begin(), keys.end(), [this](const CSortKey& a, const CSortKey& b) {
-    if (a.head[0] != b.head[0]) {
-      return a.head[0] < b.head[0];
-    }
-    if (a.head[1] != b.head[1]) {
-      return a.head[1] < b.head[1];
-    }
-    // Equal heads: texts within the heads differ only in length (the shorter one first).
-    if (a.length > kHeadUnits || b.length > kHeadUnits) {
-      const int order = Key(m_entries[a.entry]).compare(Key(m_entries[b.entry]));
-      if (order != 0) {
-        return order < 0;
-      }
-    } else if (a.length != b.length) {
-      return a.length < b.length;
-    }
-    return a.streamPosition < b.streamPosition;
-  });
+  SortNameKeys(keys, CKeyTexts(staged, m_texts));
+  const std::vector<char16_t> texts = std::move(m_texts);
+  m_texts.clear();
+  Arrange(staged, texts, nullptr, keys, others);
+}
 
-  // The entries and their texts in that order, so that a pass reads both front to back.
-  std::vector<CEntry> entries;
-  entries.reserve(m_entries.size());
-  std::u16string texts;
-  texts.reserve(m_texts.size());
-  for (const CSortKey& key : keys) {
-    CEntry entry = m_entries[key.entry];
-    const auto begin = static_cast<std::uint32_t>(texts.size());
-    texts.append(m_texts, entry.textBegin, entry.labelLength + entry.firstLength + entry.lastLength);
+void CPhonebookNameIndex::Arrange(const std::vector<CEntry>& staged, const std::vector<char16_t>& texts,
+                                  const std::vector<CRawItemPart*>* rows, const std::vector<CNameKey>& keys,
+                                  const std::vector<std::uint32_t>& others) {
+  m_entries.clear();
+  m_entries.reserve(staged.size());
+  m_texts.clear();
+  m_texts.reserve(texts.size());
+  m_rows.clear();
+  if (rows != nullptr) {
+    m_rows.reserve(rows->size());
+  }
+  m_byStream.resize(staged.size());
+  // The entries, their texts and rows in name order, so that a pass reads all of them front
+  // to back. Each entry is asked for well ahead, its texts and rows once it has come.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t at = 0; at < keys.size(); ++at) {
+    if (at + 2 * kAhead < keys.size()) {
+      Prefetch(&staged[keys[at + 2 * kAhead].position], sizeof(CEntry));
+    }
+    if (at + kAhead < keys.size()) {
+      const CEntry& ahead = staged[keys[at + kAhead].position];
+      Prefetch(texts.data() + ahead.textBegin,
+               sizeof(char16_t) * (ahead.labelLength + ahead.firstLength + ahead.lastLength));
+      if (!ahead.keyIsLabel) {
+        Prefetch(texts.data() + ahead.keyBegin, sizeof(char16_t) * ahead.keyLength);
+      }
+      if (rows != nullptr && ahead.rowCount != kNoRows) {
+        Prefetch(rows->data() + ahead.rowBegin, sizeof(CRawItemPart*) * ahead.rowCount);
+      }
+    }
+    CEntry entry = staged[keys[at].position];
+    const auto begin = static_cast<std::uint32_t>(m_texts.size());
+    const auto names = texts.begin() + entry.textBegin;
+    m_texts.insert(m_texts.end(), names, names + entry.labelLength + entry.firstLength + entry.lastLength);
     if (entry.keyIsLabel) {
       entry.keyBegin = begin;
     } else {
-      const std::uint32_t key = entry.keyBegin;
-      entry.keyBegin = static_cast<std::uint32_t>(texts.size());
-      texts.append(m_texts, key, entry.keyLength);
+      const auto key = texts.begin() + entry.keyBegin;
+      entry.keyBegin = static_cast<std::uint32_t>(m_texts.size());
+      m_texts.insert(m_texts.end(), key, key + entry.keyLength);
     }
     entry.textBegin = begin;
-    entries.push_back(entry);
-  }
-  m_itemCount = entries.size();
-  for (const CEntry& entry : m_entries) {
-    if (entry.item == nullptr) {
-      entries.push_back(entry);
+    if (rows == nullptr) {
+      entry.rowCount = kNoRows;
+    } else if (entry.rowCount != kNoRows) {
+      const auto made = rows->begin() + entry.rowBegin;
+      entry.rowBegin = static_cast<std::uint32_t>(m_rows.size());
+      m_rows.insert(m_rows.end(), made, made + entry.rowCount);
     }
+    m_byStream[entry.streamPosition] = static_cast<std::uint32_t>(at);
+    m_entries.push_back(entry);
   }
-  m_entries.swap(entries);
-  m_texts.swap(texts);
+  m_itemCount = keys.size();
+  for (const std::uint32_t position : others) {
+    m_byStream[position] = static_cast<std::uint32_t>(m_entries.size());
+    m_entries.push_back(staged[position]);
+    m_entries.back().rowCount = kNoRows;
+  }
 
-  m_byStream.assign(m_entries.size(), 0);
-  m_ascending.clear();
-  m_ascending.reserve(m_itemCount);
-  for (std::size_t at = 0; at < m_entries.size(); ++at) {
-    m_byStream[m_entries[at].streamPosition] = static_cast<std::uint32_t>(at);
-    if (at < m_itemCount) {
-      m_ascending.push_back(static_cast<std::uint32_t>(at));
-    }
-  }
+  m_ascending.resize(m_itemCount);
+  std::iota(m_ascending.begin(), m_ascending.end(), 0u);
   // Descending: the runs of equal names in reverse, each run still in stream-number order.
   m_descending.clear();
   m_descending.reserve(m_itemCount);

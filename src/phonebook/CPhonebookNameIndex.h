@@ -24,14 +24,17 @@
 #include "src/phonebook/CClass.h"
 
 class CPhonebookItem;
+struct CNameKey;
 class CRawItemPart;
 class IPhonebookFilter;
 
 class CPhonebookNameIndex {
 public:
   // Brings the index up to date with the streams of its phonebook (every stream is a
-  // CPhonebookItem; another kind of stream is left out).
-  void Update(const CClass::StreamSlots& streams);
+  // CPhonebookItem; another kind of stream is left out). With `rowFilter` (whose type test
+  // is stamped), an index made anew also makes every item's rows for that filter in the same
+  // pass over the items, so the first Filter with it reads no item again.
+  void Update(const CClass::StreamSlots& streams, const IPhonebookFilter* rowFilter = nullptr);
 
   // The rows of the filter pass (FilterItem of every item the filter's item test accepts,
   // each item's rows in row order), the items in name order: ascending by folded display
@@ -50,10 +53,8 @@ public:
 private:
   // One entry; m_entries holds them in ascending name order, the other streams behind them.
   struct CEntry {
-    const CClassStream* stream = nullptr;
     // The stream as an item; null for a stream of another kind, which the index leaves out.
     CPhonebookItem* item = nullptr;
-    DWORD number = 0;
     std::uint32_t stamp = 0;
     // Where the stream stands among the phonebook's streams.
     std::uint32_t streamPosition = 0;
@@ -66,15 +67,21 @@ private:
     // behind the last name.
     std::uint32_t keyBegin = 0;
     std::uint32_t keyLength = 0;
-    bool keyIsLabel = true;
     // The item's rows in m_rows, made by the first pass that showed the item.
     std::uint32_t rowBegin = 0;
     std::uint32_t rowCount = kNoRows;
     // The item's synchronization status and emptiness.
     DWORD status = 0;
+    bool keyIsLabel = true;
     bool empty = true;
   };
   static constexpr std::uint32_t kNoRows = 0xFFFFFFFFu;
+  // The streams as the index last saw them, in stream order.
+  struct CStreamSeen {
+    DWORD number = 0;
+    const CClassStream* stream = nullptr;
+  };
+  class CKeyTexts;
 
   // A folded pattern made ready for many texts: patterns of stars only match everything and
   // "*word*" is a plain search for the word; the rest goes through the wildcard match.
@@ -88,12 +95,17 @@ private:
   };
 
   [[nodiscard]] bool SameStreams(const CClass::StreamSlots& streams) const;
-  void Rebuild(const CClass::StreamSlots& streams);
-  // Folds the entry's names into m_texts.
-  void Prepare(CEntry& entry);
-  // Puts the entries into name order, their texts with them, and makes the descending order
-  // and the stream positions' table.
+  void Rebuild(const CClass::StreamSlots& streams, const IPhonebookFilter* rowFilter);
+  // Folds the entry's names to the end of `texts`.
+  static void Prepare(CEntry& entry, std::vector<char16_t>& texts);
+  // Puts the entries again into name order after some of them were prepared again.
   void Sort();
+  // Lays out m_entries, m_texts and m_rows in name order from the entries in stream order
+  // (`staged`, the other streams among them) with their texts and rows, `keys` sorted; makes
+  // the descending order and the stream positions' table.
+  void Arrange(const std::vector<CEntry>& staged, const std::vector<char16_t>& texts,
+               const std::vector<CRawItemPart*>* rows, const std::vector<CNameKey>& keys,
+               const std::vector<std::uint32_t>& others);
   [[nodiscard]] std::u16string_view Text(std::uint32_t begin, std::uint32_t length) const {
     return std::u16string_view(m_texts.data() + begin, length);
   }
@@ -110,9 +122,10 @@ private:
 
   std::vector<CEntry> m_entries;
   std::size_t m_itemCount = 0;
+  std::vector<CStreamSeen> m_streams;
   // For each stream position, the entry that stands for it.
   std::vector<std::uint32_t> m_byStream;
-  std::u16string m_texts;
+  std::vector<char16_t> m_texts;
   // Entries in ascending (0, 1, 2, ...) and descending name order.
   std::vector<std::uint32_t> m_ascending;
   std::vector<std::uint32_t> m_descending;
@@ -130,7 +143,6 @@ private:
   // entries and the type test stay the same (the filter's type-test stamp).
   std::vector<CRawItemPart*> m_rows;
   std::uint32_t m_rowsTypeStamp = 0;
-  // Scratch of the pass and of the folding, kept for their capacity.
+  // Scratch of the pass, kept for its capacity.
   std::vector<std::uint32_t> m_matches;
-  std::u16string m_scratch;
 };

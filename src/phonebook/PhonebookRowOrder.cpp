@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <tuple>
 
 #include "src/phonebook/CRawPhonebookItem.h"
@@ -64,7 +65,28 @@ void SortRows(std::vector<CRawItemPart*>& rows, std::size_t begin, std::size_t e
     return;
   }
   // Items have a handful of rows: keys beside the rows, then a stable sort, so rows ranked
-  // equal keep their list order.
+  // equal keep their list order. A few rows are sorted by insertion on the stack (the name
+  // index sorts the rows of every item when a phonebook is first shown).
+  constexpr std::size_t kFew = 16;
+  if (end - begin <= kFew) {
+    // The key packed into one number that orders as the key does.
+    std::array<std::pair<std::uint32_t, CRawItemPart*>, kFew> few;
+    const std::size_t count = end - begin;
+    for (std::size_t i = 0; i < count; ++i) {
+      CRawItemPart* const row = rows[begin + i];
+      const auto [notDefault, rank, type] = KeyOf(*row);
+      const std::uint32_t packed = (std::uint32_t{notDefault} << 24) | (std::uint32_t{rank} << 16) | type;
+      std::size_t to = i;
+      for (; to > 0 && packed < few[to - 1].first; --to) {
+        few[to] = few[to - 1];
+      }
+      few[to] = {packed, row};
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      rows[begin + i] = few[i].second;
+    }
+    return;
+  }
   thread_local std::vector<std::pair<RowKey, CRawItemPart*>> keyed;
   keyed.clear();
   for (std::size_t i = begin; i < end; ++i) {

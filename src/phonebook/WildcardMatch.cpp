@@ -1,5 +1,7 @@
 #include "src/phonebook/WildcardMatch.h"
 
+#include <array>
+
 namespace {
 
 // U+00C0 to U+024F: the base letter, or 0 to keep the character.
@@ -34,7 +36,7 @@ static_assert(sizeof(kLatinAdditional) == 0x100 + 1);
 constexpr char16_t kDropped = 0;
 
 // The folded form of one code unit; kDropped for a combining mark.
-char16_t FoldUnit(char16_t unit) {
+constexpr char16_t FoldUnit(char16_t unit) {
   if (unit < 0x80) {
     return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
   }
@@ -65,6 +67,27 @@ char16_t FoldUnit(char16_t unit) {
   return base >= 'A' && base <= 'Z' ? static_cast<char16_t>(base + ('a' - 'A')) : static_cast<char16_t>(base);
 }
 
+// The units below U+0250 (ASCII and the Latin letters with marks, none of them dropped) by
+// table: one load per unit for nearly every name.
+constexpr std::size_t kTabled = 0x250;
+constexpr std::array<char16_t, kTabled> kFoldTable = [] {
+  std::array<char16_t, kTabled> table{};
+  for (std::size_t unit = 0; unit < kTabled; ++unit) {
+    table[unit] = FoldUnit(static_cast<char16_t>(unit));
+  }
+  return table;
+}();
+static_assert(
+    [] {
+      for (std::size_t unit = 1; unit < kTabled; ++unit) {
+        if (kFoldTable[unit] == kDropped) {
+          return false;
+        }
+      }
+      return true;
+    }(),
+    "no unit below the table's end is dropped");
+
 // The index after the character at `at`: a surrogate pair is one character.
 std::size_t NextCharacter(std::u16string_view text, std::size_t at) {
   if (at + 1 < text.size() && text[at] >= 0xD800 && text[at] <= 0xDBFF && text[at + 1] >= 0xDC00 &&
@@ -76,21 +99,25 @@ std::size_t NextCharacter(std::u16string_view text, std::size_t at) {
 
 }  // namespace
 
-void FoldForMatch(std::u16string_view text, std::u16string& out) {
-  // Written by index into a buffer of the full length (folding never lengthens a text), then
-  // cut to what was kept: the list folds three names per item on every search.
-  out.resize(text.size());
+std::size_t FoldForMatch(std::u16string_view text, char16_t* out) {
   std::size_t kept = 0;
-  for (char16_t unit : text) {
-    if (unit < 0x80) {
-      out[kept++] = unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+  for (const char16_t unit : text) {
+    if (unit < kTabled) {
+      out[kept++] = kFoldTable[unit];
       continue;
     }
     if (const char16_t folded = FoldUnit(unit); folded != kDropped) {
       out[kept++] = folded;
     }
   }
-  out.resize(kept);
+  return kept;
+}
+
+void FoldForMatch(std::u16string_view text, std::u16string& out) {
+  // Written into a buffer of the full length (folding never lengthens a text), then cut to
+  // what was kept: the list folds three names per item on every search.
+  out.resize(text.size());
+  out.resize(FoldForMatch(text, out.data()));
 }
 
 std::u16string FoldForMatch(std::u16string_view text) {

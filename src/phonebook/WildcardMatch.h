@@ -7,9 +7,13 @@
 // lowered. Everything else stays as it is, so a search in another script still finds itself.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+// The folded form of a text, written at `out` (room for text.size() units: folding never
+// lengthens a text); returns its length.
+std::size_t FoldForMatch(std::u16string_view text, char16_t* out);
 // The folded form of a text, into `out` (which keeps its capacity for the next call).
 void FoldForMatch(std::u16string_view text, std::u16string& out);
 [[nodiscard]] std::u16string FoldForMatch(std::u16string_view text);

@@ -183,6 +183,50 @@ TEST_F(PhonebookNameOrder, ANarrowedSearchFindsEntriesThatChangedMeanwhile) {
             (std::vector<std::u16string>{u"Novák Jan", u"novak jan", u"Novák Jan", u"Nováková Eva"}));
 }
 
+TEST_F(PhonebookNameOrder, NamesAlikeFarIntoTheirTextsKeepTheReorderedPassOrder) {
+  // Names equal in their first 8, 16 and 32 folded units (some only after folding), names
+  // ending where others go on, empty and non-BMP names, display names made of one name only.
+  const std::u16string sixteen = u"Abcdefgh Ijklmno";
+  const std::u16string thirtyTwo = sixteen + u" Qrstuvw Xyzabcd";
+  struct CEntryNames {
+    std::u16string label;
+    std::u16string first;
+    std::u16string last;
+  };
+  const CEntryNames entries[] = {
+      {sixteen + u"b", u"", u""},
+      {sixteen, u"", u""},
+      {u"abcdefgh ijklmno", u"", u""},
+      {sixteen + u"a", u"", u""},
+      {u"Ábcdefgh Ijklmnó" u"a", u"", u""},
+      {sixteen.substr(0, 8) + u"Zed", u"", u""},
+      {sixteen.substr(0, 8), u"", u""},
+      {thirtyTwo + u"z", u"", u""},
+      {thirtyTwo + u"a", u"", u""},
+      {thirtyTwo, u"", u""},
+      {thirtyTwo + u"a", u"", u""},
+      {u"", u"", sixteen + u"a"},          // last name only
+      {u"", sixteen + u"a", u""},          // first name only
+      {u"", u"Ijklmno", u"Abcdefgh"},      // "abcdefgh, ijklmno"
+      {u"\U0001F600 Smile", u"", u""},
+      {u"\U0001F600", u"", u""},
+      {u"\x4E2D\x6587", u"", u""},
+      {u"", u"", u""},
+  };
+  DWORD number = 100;
+  for (const CEntryNames& names : entries) {
+    (void)Add(number++, names.label, names.first, names.last, {u"+420100" + std::u16string(1, u'0' + number % 10)});
+  }
+  for (const std::u16string text : {u"**", u"*abcdefgh*", u"*ijklmno*", u"*qrstuvw*"}) {
+    m_filter.SetSearchText(text);
+    ExpectSameRows(std::string(text.begin(), text.end()));
+  }
+  // Moved in the kept order once prepared again.
+  m_phonebook.GetItem(101)->SetLabel(thirtyTwo + u"b");
+  m_filter.SetSearchText(u"**");
+  ExpectSameRows("after a rename");
+}
+
 TEST_F(PhonebookNameOrder, TypeAndStatusFiltersAreAskedEveryPass) {
   m_filter.SetSearchText(u"**");
   ExpectSameRows("everything");
