@@ -24,7 +24,7 @@ bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 bool IsPlainWord(std::u16string_view text) { return text.find_first_of(u"*?") == std::u16string_view::npos; }
 
 // Folds `text` to the end of `texts` (which has room for it) at `at`; returns its folded length.
-std::uint32_t FoldAt(std::vector<char16_t>& texts, std::size_t at, std::u16string_view text) {
+std::uint32_t FoldAt(CHugePageVector<char16_t>& texts, std::size_t at, std::u16string_view text) {
   return static_cast<std::uint32_t>(FoldForMatch(text, texts.data() + at));
 }
 
@@ -37,21 +37,51 @@ void Prefetch(const void* begin, std::size_t bytes) {
   }
 }
 
+CPhonebookItem* AsItem(CClassStream& stream) {
+  // The one cast per entry; the refreshes use the typed pointer kept in the entry.
+  return typeid(stream) == typeid(CPhonebookItem) ? static_cast<CPhonebookItem*>(&stream)
+                                                  : dynamic_cast<CPhonebookItem*>(&stream);
+}
+
+// The items lie apart in memory, and a pass over them would wait for each one: an item's
+// object is asked for well before its turn, the texts and parts it points to once the object
+// has come.
+constexpr std::size_t kItemAhead = 4;
+
+void PrefetchItemAhead(const CClass::StreamSlots& streams, std::size_t position) {
+  if (position + 2 * kItemAhead < streams.size()) {
+    const auto* object = reinterpret_cast<const char*>(streams[position + 2 * kItemAhead].second.get());
+    for (std::size_t at = 0; at < sizeof(CPhonebookItem); at += 64) {
+      __builtin_prefetch(object + at);
+    }
+  }
+  if (position + kItemAhead < streams.size()) {
+    if (const CPhonebookItem* item = AsItem(*streams[position + kItemAhead].second); item != nullptr) {
+      __builtin_prefetch(item->GetLabel().data());
+      __builtin_prefetch(item->GetNameField(PBN_TYPE_FIRST_NAME).data());
+      __builtin_prefetch(item->GetNameField(PBN_TYPE_LAST_NAME).data());
+      if (item->GetPartCount() != 0) {
+        __builtin_prefetch(item->GetParts().data());
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // The whole display name of the entry at a stream position, for the names the sort cannot tell
 // apart by their first units.
 class CPhonebookNameIndex::CKeyTexts final : public INameKeyTexts {
 public:
-  CKeyTexts(const std::vector<CEntry>& staged, const std::vector<char16_t>& texts) : m_staged(staged), m_texts(texts) {}
+  CKeyTexts(const CHugePageVector<CEntry>& staged, const CHugePageVector<char16_t>& texts) : m_staged(staged), m_texts(texts) {}
   [[nodiscard]] std::u16string_view Text(std::uint32_t position) const override {
     const CEntry& entry = m_staged[position];
     return std::u16string_view(m_texts.data() + entry.keyBegin, entry.keyLength);
   }
 
 private:
-  const std::vector<CEntry>& m_staged;
-  const std::vector<char16_t>& m_texts;
+  const CHugePageVector<CEntry>& m_staged;
+  const CHugePageVector<char16_t>& m_texts;
 };
 
 void CPhonebookNameIndex::Update(const CClass::StreamSlots& streams, const IPhonebookFilter* rowFilter) {
@@ -99,11 +129,11 @@ void CPhonebookNameIndex::Rebuild(const CClass::StreamSlots& streams, const IPho
   // memory. What the index keeps of them goes to buffers in that order first, and only those
   // are gathered into name order.
   const std::uint32_t typeStamp = rowFilter != nullptr ? rowFilter->GetTypeTestStamp() : 0;
-  std::vector<CEntry> staged;
+  CHugePageVector<CEntry> staged;
   staged.reserve(streams.size());
-  std::vector<char16_t> texts;
+  CHugePageVector<char16_t> texts;
   texts.reserve(std::max(m_texts.size(), streams.size() * 32));
-  std::vector<CNameKey> keys;
+  CHugePageVector<CNameKey> keys;
   keys.reserve(streams.size());
   std::vector<CRawItemPart*> rows;
   if (typeStamp != 0) {
@@ -112,13 +142,13 @@ void CPhonebookNameIndex::Rebuild(const CClass::StreamSlots& streams, const IPho
   std::vector<std::uint32_t> others;
   m_streams.clear();
   m_streams.reserve(streams.size());
-  for (const auto& [number, stream] : streams) {
+  for (std::size_t position = 0; position < streams.size(); ++position) {
+    PrefetchItemAhead(streams, position);
+    const auto& [number, stream] = streams[position];
     m_streams.push_back({number, stream.get()});
     CEntry& entry = staged.emplace_back();
-    entry.streamPosition = static_cast<std::uint32_t>(staged.size() - 1);
-    // The one cast per entry; the refreshes use the typed pointer kept here.
-    entry.item = typeid(*stream) == typeid(CPhonebookItem) ? static_cast<CPhonebookItem*>(stream.get())
-                                                           : dynamic_cast<CPhonebookItem*>(stream.get());
+    entry.streamPosition = static_cast<std::uint32_t>(position);
+    entry.item = AsItem(*stream);
     if (entry.item == nullptr) {
       others.push_back(entry.streamPosition);
       continue;
@@ -146,7 +176,7 @@ void CPhonebookNameIndex::Rebuild(const CClass::StreamSlots& streams, const IPho
   ForgetSearch();
 }
 
-void CPhonebookNameIndex::Prepare(CEntry& entry, std::vector<char16_t>& texts) {
+void CPhonebookNameIndex::Prepare(CEntry& entry, CHugePageVector<char16_t>& texts) {
   const CPhonebookItem& item = *entry.item;
   const std::u16string_view label = item.GetLabel();
   const std::u16string_view first = item.GetNameField(PBN_TYPE_FIRST_NAME);
@@ -198,9 +228,9 @@ void CPhonebookNameIndex::Prepare(CEntry& entry, std::vector<char16_t>& texts) {
 }
 
 void CPhonebookNameIndex::Sort() {
-  std::vector<CEntry> staged;
+  CHugePageVector<CEntry> staged;
   staged.reserve(m_byStream.size());
-  std::vector<CNameKey> keys;
+  CHugePageVector<CNameKey> keys;
   keys.reserve(m_itemCount);
   std::vector<std::uint32_t> others;
   for (const std::uint32_t at : m_byStream) {
@@ -214,13 +244,13 @@ void CPhonebookNameIndex::Sort() {
     key.position = entry.streamPosition;
   }
   SortNameKeys(keys, CKeyTexts(staged, m_texts));
-  const std::vector<char16_t> texts = std::move(m_texts);
+  const CHugePageVector<char16_t> texts = std::move(m_texts);
   m_texts.clear();
   Arrange(staged, texts, nullptr, keys, others);
 }
 
-void CPhonebookNameIndex::Arrange(const std::vector<CEntry>& staged, const std::vector<char16_t>& texts,
-                                  const std::vector<CRawItemPart*>* rows, const std::vector<CNameKey>& keys,
+void CPhonebookNameIndex::Arrange(const CHugePageVector<CEntry>& staged, const CHugePageVector<char16_t>& texts,
+                                  const std::vector<CRawItemPart*>* rows, const CHugePageVector<CNameKey>& keys,
                                   const std::vector<std::uint32_t>& others) {
   m_entries.clear();
   m_entries.reserve(staged.size());

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/win/WinTypes.h"
+#include "src/phonebook/CHugePageAllocator.h"
 #include "src/phonebook/CClass.h"
 
 class CPhonebookItem;
@@ -97,14 +98,14 @@ private:
   [[nodiscard]] bool SameStreams(const CClass::StreamSlots& streams) const;
   void Rebuild(const CClass::StreamSlots& streams, const IPhonebookFilter* rowFilter);
   // Folds the entry's names to the end of `texts`.
-  static void Prepare(CEntry& entry, std::vector<char16_t>& texts);
+  static void Prepare(CEntry& entry, CHugePageVector<char16_t>& texts);
   // Puts the entries again into name order after some of them were prepared again.
   void Sort();
   // Lays out m_entries, m_texts and m_rows in name order from the entries in stream order
   // (`staged`, the other streams among them) with their texts and rows, `keys` sorted; makes
   // the descending order and the stream positions' table.
-  void Arrange(const std::vector<CEntry>& staged, const std::vector<char16_t>& texts,
-               const std::vector<CRawItemPart*>* rows, const std::vector<CNameKey>& keys,
+  void Arrange(const CHugePageVector<CEntry>& staged, const CHugePageVector<char16_t>& texts,
+               const std::vector<CRawItemPart*>* rows, const CHugePageVector<CNameKey>& keys,
                const std::vector<std::uint32_t>& others);
   [[nodiscard]] std::u16string_view Text(std::uint32_t begin, std::uint32_t length) const {
     return std::u16string_view(m_texts.data() + begin, length);
@@ -120,12 +121,12 @@ private:
   // Makes and keeps the rows of every entry.
   void MakeAllRows(const IPhonebookFilter& filter);
 
-  std::vector<CEntry> m_entries;
+  CHugePageVector<CEntry> m_entries;
   std::size_t m_itemCount = 0;
   std::vector<CStreamSeen> m_streams;
   // For each stream position, the entry that stands for it.
   std::vector<std::uint32_t> m_byStream;
-  std::vector<char16_t> m_texts;
+  CHugePageVector<char16_t> m_texts;
   // Entries in ascending (0, 1, 2, ...) and descending name order.
   std::vector<std::uint32_t> m_ascending;
   std::vector<std::uint32_t> m_descending;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -133,7 +134,7 @@ void CNameKey::Pack(std::u16string_view text, std::size_t from) {
   }
 }
 
-void SortNameKeys(std::vector<CNameKey>& keys, const INameKeyTexts& texts) {
+void SortNameKeys(std::span<CNameKey> keys, const INameKeyTexts& texts) {
   std::vector<CTask> tasks;
   if (keys.size() > 1) {
     tasks.push_back({0, static_cast<std::uint32_t>(keys.size()), 0, 0});

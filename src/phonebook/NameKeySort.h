@@ -10,8 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
-#include <vector>
 
 struct CNameKey {
   static constexpr std::size_t kUnits = 16;
@@ -36,4 +36,4 @@ protected:
 
 // Sorts `keys` (packed from the start of their texts) into name order, in place. The keys'
 // units are not kept: past the first 16 units they are packed from further on.
-void SortNameKeys(std::vector<CNameKey>& keys, const INameKeyTexts& texts);
+void SortNameKeys(std::span<CNameKey> keys, const INameKeyTexts& texts);
