@@ -5,7 +5,8 @@
 // room never used reads as zero bytes, so a table whose empty slots are all zero needs no
 // filling. Neither growing nor freeing goes through the heap: after many small blocks were freed
 // (a phonebook just closed), the heap sorts them for every large block asked of it, a few
-// thousand at a time, which costs milliseconds per request.
+// thousand at a time, which costs milliseconds per request. Arrays of 2 MiB and more ask for
+// huge pages.
 //
 // Values must be trivially copyable; the array only grows. Growing moves the values, so
 // pointers into the array hold until the next growth, as with std::vector.
@@ -115,9 +116,16 @@ private:
     if (grown == MAP_FAILED) {
       throw std::bad_alloc();
     }
+    if (bytes >= kHugePage) {
+      // Where the system keeps huge pages for those who ask: a fill takes one fault per
+      // 2 MiB instead of one per page, and a lookup in a table of megabytes misses no TLB.
+      (void)::madvise(grown, bytes, MADV_HUGEPAGE);
+    }
     m_data = static_cast<T*>(grown);
     m_bytes = bytes;
   }
+
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
   T* m_data = nullptr;
   std::size_t m_size = 0;
