@@ -39,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(made != nullptr && code == firstCode);
     FUZZ_CHECK(made->GetFlags() == first.GetFlags());
     FUZZ_CHECK(items_test::Describe(*made) == firstText);
+    // The modified states too: a decode that reaches the end clears them without a walk
+    // over the parts it made itself, one that stops keeps them.
+    FUZZ_CHECK(made->IsModified() == first.IsModified());
+    for (std::size_t i = 0; i < first.GetPartCount(); ++i) {
+      FUZZ_CHECK(made->GetPart(i)->IsModified() == first.GetPart(i)->IsModified());
+      FUZZ_CHECK(made->GetPart(i)->GetDefaultMark() == first.GetPart(i)->GetDefaultMark());
+    }
     streams_test::CSeamInputStream madePieces(bytes, size == 0 ? 0 : data[0] % (size + 1));
     const std::unique_ptr<CPhonebookItem> pieced = CPhonebookItem::MakeDecoded(0, madePieces, buffer, code);
     FUZZ_CHECK(pieced != nullptr && code == firstCode);

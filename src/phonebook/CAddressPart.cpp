@@ -1,5 +1,8 @@
 #include "src/phonebook/CAddressPart.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "platform/win/WinError.h"
@@ -126,9 +129,10 @@ DWORD CAddressPart::AddPart(WORD type, std::u16string_view text) {
       }
       return 0;
     }
-    auto found = m_subParts.find(type);
-    if (found == m_subParts.end()) {
-      found = m_subParts.emplace(type, std::make_unique<CTextPart>(GetOwner(), type)).first;
+    // One search for both: where the sub-part is, or where it goes.
+    auto found = m_subParts.lower_bound(type);
+    if (found == m_subParts.end() || found->first != type) {
+      found = m_subParts.emplace_hint(found, type, std::make_unique<CTextPart>(GetOwner(), type));
     }
     CTextPart& part = *found->second;
     part.SetText(text);
@@ -165,11 +169,26 @@ bool CAddressPart::AddPlainItems(const BYTE* pos, const BYTE* end, DWORD& result
     const DWORD length = LoadU32LE(at + 4);
     const BYTE* text = at + kItemHeaderSize;
     at += kItemHeaderSize + length;
+    // The text up to its first zero unit, looked for four units at a time.
+    const std::size_t count = length / 2;
     std::size_t size = 0;
-    for (; size < length / 2; ++size) {
-      units[size] = static_cast<char16_t>(LoadU16LE(text + 2 * size));
-      if (units[size] == 0) {
-        break;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; size + 4 <= count; size += 4) {
+        std::uint64_t lanes;
+        std::memcpy(&lanes, text + 2 * size, sizeof(lanes));
+        if (((lanes - 0x0001000100010001ull) & ~lanes & 0x8000800080008000ull) != 0) {
+          break;
+        }
+      }
+    }
+    while (size < count && LoadU16LE(text + 2 * size) != 0) {
+      ++size;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(units, text, size * sizeof(char16_t));
+    } else {
+      for (std::size_t i = 0; i < size; ++i) {
+        units[i] = static_cast<char16_t>(LoadU16LE(text + 2 * i));
       }
     }
     if (const DWORD error = AddPart(static_cast<WORD>(kTextFormat | type), std::u16string_view(units, size));

@@ -274,10 +274,12 @@ private:
   // item has no block or it has no room (the caller then makes a copy on the heap).
   [[nodiscard]] const char16_t* PlaceUnits(const BYTE* data, std::size_t units);
   // A number, text or time record of `length` bytes at `data`, all in the stream, decoded into the
-  // item's block as DecodeRecord would decode it. False, and nothing changed, for a record of
+  // item's block (`block`, the item's m_arena) with identifiers from `ids`, as DecodeRecord
+  // would decode it. False, and nothing changed, for a record of
   // another kind or one that finds no room in the block or the part list: DecodeRecord then
   // decodes it.
-  [[nodiscard]] bool DecodeInBlock(WORD type, const BYTE* data, std::size_t length, DecodeState& state);
+  [[nodiscard]] bool DecodeInBlock(WORD type, const BYTE* data, std::size_t length, CItemArena& block,
+                                   CRawItemPart::CIdReservation& ids, DecodeState& state);
   // `record` holds the record's bytes (fewer when the stream ends inside it).
   [[nodiscard]] RecordResult DecodeChunk(ByteCursor& record, WORD type, DWORD length,
                                          DecodeState& state);

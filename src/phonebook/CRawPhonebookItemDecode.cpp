@@ -216,18 +216,17 @@ RecordCounts CountRecords(const BYTE* pos, const BYTE* end) {
       break;
     }
     pos += length;
-    switch (PbnFormat(type)) {
-      case PBN_FORMAT_TEXT:
-        counts.arenaBytes += TextBytes(length);
-        if (!CRawPhonebookItem::IsNameType(type)) {
-          ++counts.parts;
-          counts.arenaBytes += PartBytes(sizeof(CTextPart));
-        }
-        break;
-      case PBN_FORMAT_NUMBER:
+    // Numbers and texts first: nearly every record is one (their parts are alike in size).
+    static_assert(sizeof(CNumberPart) == sizeof(CTextPart));
+    if (const WORD format = PbnFormat(type); format == PBN_FORMAT_NUMBER || format == PBN_FORMAT_TEXT) {
+      counts.arenaBytes += TextBytes(length);
+      if (format == PBN_FORMAT_NUMBER || !CRawPhonebookItem::IsNameType(type)) {
         ++counts.parts;
-        counts.arenaBytes += PartBytes(sizeof(CNumberPart)) + TextBytes(length);
-        break;
+        counts.arenaBytes += PartBytes(sizeof(CTextPart));
+      }
+      continue;
+    }
+    switch (PbnFormat(type)) {
       case PBN_FORMAT_DATETIME:
         timestamps = true;
         ++counts.parts;
@@ -532,15 +531,22 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
   }
 
   while (partsFollow) {
-    // The common record, whole in the stream, straight into the block.
-    if (input.Available() >= kPartHeaderSize) {
-      const WORD type = LoadU16LE(input.pos);
-      const std::size_t length = LoadU16LE(input.pos + 2);
-      if (input.Available() - kPartHeaderSize >= length &&
-          DecodeInBlock(type, input.pos + kPartHeaderSize, length, state)) {
-        input.pos += kPartHeaderSize + length;
-        continue;
+    // The common records, whole in the stream, straight into the block, up to the next one
+    // that is not. The cursor is a local copy meanwhile: every byte copied into the block
+    // could otherwise be a store into it, for all the compiler knows.
+    if (CItemArena* const arena = m_arena.Get(); arena != nullptr && state.ids != nullptr) {
+      const BYTE* pos = input.pos;
+      const BYTE* const end = input.end;
+      while (static_cast<std::size_t>(end - pos) >= kPartHeaderSize) {
+        const WORD type = LoadU16LE(pos);
+        const std::size_t length = LoadU16LE(pos + 2);
+        if (static_cast<std::size_t>(end - pos) - kPartHeaderSize < length ||
+            !DecodeInBlock(type, pos + kPartHeaderSize, length, *arena, *state.ids, state)) {
+          break;
+        }
+        pos += kPartHeaderSize + length;
       }
+      input.pos = pos;
     }
     BYTE header[2];
     count = sizeof(header);
@@ -601,11 +607,9 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
 // Inline: it runs for nearly every record, and as a call its entry and exit cost as much as
 // a text record's own work.
 [[gnu::always_inline]] inline bool CRawPhonebookItem::DecodeInBlock(WORD type, const BYTE* data, std::size_t length,
+                                                                   CItemArena& block, CRawItemPart::CIdReservation& ids,
                                                                    DecodeState& state) {
-  CItemArena* const arena = m_arena.Get();
-  if (arena == nullptr || state.ids == nullptr) {
-    return false;
-  }
+  CItemArena* const arena = &block;
   const std::size_t free = arena->GetFree();
   switch (PbnFormat(type)) {
     case PBN_FORMAT_NUMBER: {
@@ -621,7 +625,7 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
         text = arena->CarveUnits(units);
         kept = DecodeDialable(text, data + 1, units);
       }
-      const CRawItemPart::InBlock placed{*arena, state.pendingMark, state.ids->Take()};
+      const CRawItemPart::InBlock placed{*arena, state.pendingMark, ids.Take()};
       state.pendingMark = false;
       auto* part = ::new (arena->Carve(kPart)) CNumberPart(this, type, data[0], placed, text, kept);
       m_parts.emplace_back(part);
@@ -655,7 +659,7 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
         text = arena->CarveUnits(units);
         DecodeUnits(text, data, units);
       }
-      const CRawItemPart::InBlock placed{*arena, state.pendingMark, state.ids->Take()};
+      const CRawItemPart::InBlock placed{*arena, state.pendingMark, ids.Take()};
       state.pendingMark = false;
       m_parts.emplace_back(::new (arena->Carve(kPart)) CTextPart(this, type, placed, text, units));
       return true;
@@ -667,7 +671,7 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
         return false;
       }
       // A time carries no default mark; the record still takes a pending one.
-      const CRawItemPart::InBlock placed{*arena, false, state.ids->Take()};
+      const CRawItemPart::InBlock placed{*arena, false, ids.Take()};
       state.pendingMark = false;
       m_parts.emplace_back(::new (arena->Carve(kPart)) CFileTimePart(this, type, placed, LoadU64LE(data)));
       return true;
@@ -679,7 +683,7 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
       if (length < 4 || state.currentNumber == nullptr || m_parts.size() == m_parts.capacity() || free < kPart) {
         return false;
       }
-      const CRawItemPart::InBlock placed{*arena, false, state.ids->Take()};
+      const CRawItemPart::InBlock placed{*arena, false, ids.Take()};
       state.pendingMark = false;
       m_parts.emplace_back(::new (arena->Carve(kPart))
                                CTimestampPart(this, type, placed, state.currentNumber, LoadU32LE(data)));
@@ -757,7 +761,7 @@ std::size_t CRawPhonebookItem::ContentBytes(const BYTE* pos, const BYTE* end, Re
   return BlockBytes(labelUnits, counts.arenaBytes, counts.parts);
 }
 
-const char16_t* CRawPhonebookItem::PlaceUnits(const BYTE* data, std::size_t units) {
+inline const char16_t* CRawPhonebookItem::PlaceUnits(const BYTE* data, std::size_t units) {
   if (units == 0 || m_arena.Get() == nullptr) {
     return nullptr;
   }
