@@ -30,15 +30,13 @@ bool IsPlainNumber(std::u16string_view text) {
   if (at == text.size()) {
     return false;
   }
-  // One test per unit without a branch: the unit's distance from '#' picks its bit in a mask
-  // of '#', '*' and '0'-'9' (distances 0, 7 and 13-22); anything further picks bit 31, unset.
-  constexpr std::uint32_t kDialUnits = 0x1u | (0x1u << 7) | (0x3FFu << 13);
-  std::uint32_t plain = 1;
   for (; at < text.size(); ++at) {
-    const std::uint32_t distance = static_cast<std::uint32_t>(text[at]) - u'#';
-    plain &= kDialUnits >> std::min<std::uint32_t>(distance, 31);
+    const char16_t unit = text[at];
+    if (!((unit >= u'0' && unit <= u'9') || unit == u'*' || unit == u'#')) {
+      return false;
+    }
   }
-  return plain != 0;
+  return true;
 }
 
 // The text of a number entry, read in place where the entry holds a number part.
