@@ -37,6 +37,16 @@ void Prefetch(const void* begin, std::size_t bytes) {
   }
 }
 
+// Room for an eighth more when a buffer kept by the index has to grow: a phonebook that gains
+// entries one at a time is made anew each time, and would otherwise map and fault in all of
+// its buffers again.
+template <typename Vector>
+void ReserveWithRoom(Vector& buffer, std::size_t size) {
+  if (size > buffer.capacity()) {
+    buffer.reserve(size + size / 8);
+  }
+}
+
 CPhonebookItem* AsItem(CClassStream& stream) {
   // The one cast per entry; the refreshes use the typed pointer kept in the entry.
   return typeid(stream) == typeid(CPhonebookItem) ? static_cast<CPhonebookItem*>(&stream)
@@ -253,12 +263,12 @@ void CPhonebookNameIndex::Arrange(const CHugePageVector<CEntry>& staged, const C
                                   const std::vector<CRawItemPart*>* rows, const CHugePageVector<CNameKey>& keys,
                                   const std::vector<std::uint32_t>& others) {
   m_entries.clear();
-  m_entries.reserve(staged.size());
+  ReserveWithRoom(m_entries, staged.size());
   m_texts.clear();
-  m_texts.reserve(texts.size());
+  ReserveWithRoom(m_texts, texts.size());
   m_rows.clear();
   if (rows != nullptr) {
-    m_rows.reserve(rows->size());
+    ReserveWithRoom(m_rows, rows->size());
   }
   m_byStream.resize(staged.size());
   // The entries, their texts and rows in name order, so that a pass reads all of them front
@@ -312,7 +322,7 @@ void CPhonebookNameIndex::Arrange(const CHugePageVector<CEntry>& staged, const C
   std::iota(m_ascending.begin(), m_ascending.end(), 0u);
   // Descending: the runs of equal names in reverse, each run still in stream-number order.
   m_descending.clear();
-  m_descending.reserve(m_itemCount);
+  ReserveWithRoom(m_descending, m_itemCount);
   std::size_t end = m_itemCount;
   while (end > 0) {
     std::size_t begin = end - 1;
