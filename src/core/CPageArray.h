@@ -12,14 +12,13 @@
 // pointers into the array hold until the next growth, as with std::vector.
 #pragma once
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#include "src/core/PageMapping.h"
 
 template <typename T>
 class CPageArray {
@@ -92,9 +91,7 @@ private:
     std::swap(m_bytes, other.m_bytes);
   }
   void Release() noexcept {
-    if (m_data != nullptr) {
-      ::munmap(m_data, m_bytes);
-    }
+    page_mapping::Unmap(m_data, m_bytes);
     m_data = nullptr;
     m_size = 0;
     m_bytes = 0;
@@ -104,28 +101,17 @@ private:
     if (count > (static_cast<std::size_t>(-1) / 2) / sizeof(T)) {
       throw std::bad_alloc();
     }
-    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     std::size_t bytes = count * sizeof(T);
     if (bytes < 2 * m_bytes) {
       bytes = 2 * m_bytes;
     }
-    bytes = (bytes + page - 1) / page * page;
-    void* grown = m_data == nullptr
-                      ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                      : ::mremap(m_data, m_bytes, bytes, MREMAP_MAYMOVE);
-    if (grown == MAP_FAILED) {
+    void* const grown = m_data == nullptr ? page_mapping::Map(bytes) : page_mapping::Grow(m_data, m_bytes, bytes);
+    if (grown == nullptr) {
       throw std::bad_alloc();
     }
-    if (bytes >= kHugePage) {
-      // Where the system keeps huge pages for those who ask: a fill takes one fault per
-      // 2 MiB instead of one per page, and a lookup in a table of megabytes misses no TLB.
-      (void)::madvise(grown, bytes, MADV_HUGEPAGE);
-    }
     m_data = static_cast<T*>(grown);
-    m_bytes = bytes;
+    m_bytes = page_mapping::MappedSize(bytes);
   }
-
-  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
   T* m_data = nullptr;
   std::size_t m_size = 0;

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform/win/WinTypes.h"
+#include "src/core/CHugePageAllocator.h"
 #include "src/phonebook/CClass.h"
-#include "src/phonebook/CHugePageAllocator.h"
 
 class CPhonebookItem;
 struct CNameKey;

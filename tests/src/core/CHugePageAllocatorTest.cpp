@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <numeric>
 
-#include "src/phonebook/CHugePageAllocator.h"
+#include "src/core/CHugePageAllocator.h"
 
 namespace {
 
