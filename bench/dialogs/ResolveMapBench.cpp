@@ -114,22 +114,28 @@ void FillPlain(PlainMap& plain, const Fixture& fixture) {
   }
 }
 
+// Seconds to build the map over every phonebook of the fixture, as the dial dialog does; the
+// map is freed after the clock stops.
+double TimedMapBuild(const Fixture& fixture) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto map = std::make_unique<CResolveMap>();
+  DWORD tag = 1;
+  for (const auto& phonebook : fixture.phonebooks) {
+    map->AddPhonebook(tag++, *phonebook);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  benchmark::DoNotOptimize(map->Size());
+  return seconds;
+}
+
 void BM_Build(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const Fixture& fixture = Made();
   double mapSeconds = 0;
   double plainSeconds = 0;
   for (auto _ : state) {
-    {
-      auto start = Clock::now();
-      auto map = std::make_unique<CResolveMap>();
-      DWORD tag = 1;
-      for (const auto& phonebook : fixture.phonebooks) {
-        map->AddPhonebook(tag++, *phonebook);
-      }
-      mapSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-      benchmark::DoNotOptimize(map->Size());
-    }
+    mapSeconds += TimedMapBuild(fixture);
     {
       auto start = Clock::now();
       PlainMap plain;
@@ -149,18 +155,10 @@ BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond)->Iterations(5);
 // map's hundreds of thousands of freed blocks, which the heap sorts, ten thousand at a time,
 // for every large block asked of it next. This is the map's own share.
 void BM_BuildAlone(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const Fixture& fixture = Made();
   double mapSeconds = 0;
   for (auto _ : state) {
-    auto start = Clock::now();
-    auto map = std::make_unique<CResolveMap>();
-    DWORD tag = 1;
-    for (const auto& phonebook : fixture.phonebooks) {
-      map->AddPhonebook(tag++, *phonebook);
-    }
-    mapSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    benchmark::DoNotOptimize(map->Size());
+    mapSeconds += TimedMapBuild(fixture);
   }
   state.counters["map_ms"] = mapSeconds * 1000 / static_cast<double>(state.iterations());
 }

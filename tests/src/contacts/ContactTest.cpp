@@ -234,6 +234,11 @@ TEST(ContactTest, DisplayNameTakesLabelThenNamesThenCompany) {
       {"second label", {{PBN_TYPE_LABEL, u""}, {PBN_TYPE_LABEL, u"Later"}, {PBN_TYPE_COMPANY, u"ACME"}}, u"ACME",
        u"ACME"},
       {"nothing", {{PBN_TYPE_NOTE, u"n"}, {PBN_TYPE_EMAIL, u"a@b.c"}}, u"", u""},
+      {"label after the last name", {{PBN_TYPE_LAST_NAME, u"Lee"}, {PBN_TYPE_LABEL, u"Annie"}}, u"Annie", u"Annie"},
+      {"last name before the first", {{PBN_TYPE_LAST_NAME, u"Lee"}, {PBN_TYPE_FIRST_NAME, u"Ann"}}, u"Ann Lee",
+       u"Lee Ann"},
+      {"company after an empty first name", {{PBN_TYPE_FIRST_NAME, u""}, {PBN_TYPE_COMPANY, u"ACME"}}, u"ACME",
+       u"ACME"},
   };
   for (const Case& c : cases) {
     auto contact = NewContact();
@@ -242,30 +247,8 @@ TEST(ContactTest, DisplayNameTakesLabelThenNamesThenCompany) {
     }
     EXPECT_EQ(contact->GetDisplayName(true), c.firstNameFirst) << c.name;
     EXPECT_EQ(contact->GetDisplayName(false), c.lastNameFirst) << c.name;
-  }
-}
-
-// The resolver writes many names one after the other into one buffer: the name goes after
-// what is there, and a contact without a name adds nothing.
-TEST(ContactTest, DisplayNameIsAppendedAfterTheTextBefore) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<WORD, std::u16string>> entries;
-    std::u16string firstNameFirst;
-    std::u16string lastNameFirst;
-  };
-  const Case cases[] = {
-      {"label", {{PBN_TYPE_LAST_NAME, u"Lee"}, {PBN_TYPE_LABEL, u"Annie"}}, u"Annie", u"Annie"},
-      {"both names", {{PBN_TYPE_LAST_NAME, u"Lee"}, {PBN_TYPE_FIRST_NAME, u"Ann"}}, u"Ann Lee", u"Lee Ann"},
-      {"company after an empty first name", {{PBN_TYPE_FIRST_NAME, u""}, {PBN_TYPE_COMPANY, u"ACME"}}, u"ACME",
-       u"ACME"},
-      {"no name", {{PBN_TYPE_NOTE, u"n"}}, u"", u""},
-  };
-  for (const Case& c : cases) {
-    auto contact = NewContact();
-    for (const auto& [type, text] : c.entries) {
-      SetText(contact->AddEntry(type), text);
-    }
+    // The resolver writes many names one after the other into one buffer: the name goes
+    // after what is there, and a contact without a name adds nothing.
     std::u16string names = u"Before|";
     contact->AppendDisplayName(names, true);
     names += u'|';
