@@ -234,17 +234,22 @@ DWORD CAndroidFiles::Read(const CDevicePath& path, std::vector<BYTE>& data) {
   return file.bad() ? ERROR_READ_FAULT : 0;
 }
 
-DWORD CAndroidFiles::Write(const CDevicePath& path, const std::vector<BYTE>& data) {
-  std::string phonePath;
-  if (!PhonePath(path, &phonePath) || path.Components().size() < 2) {
-    return ERROR_ACCESS_DENIED;
+DWORD CAndroidFiles::PlaceToMake(const CDevicePath& path, DWORD refusal, std::string* phonePath, SFileEntry* existing,
+                                 bool* found) {
+  if (!PhonePath(path, phonePath) || path.Components().size() < 2) {
+    return refusal;
   }
   if (const DWORD code = RequireFolder(path.Parent())) {
     return code;
   }
+  return Stat(path, existing, found);
+}
+
+DWORD CAndroidFiles::Write(const CDevicePath& path, const std::vector<BYTE>& data) {
+  std::string phonePath;
   SFileEntry existing;
   bool found = false;
-  if (const DWORD code = Stat(path, &existing, &found)) {
+  if (const DWORD code = PlaceToMake(path, ERROR_ACCESS_DENIED, &phonePath, &existing, &found)) {
     return code;
   }
   if (found && existing.IsFolder()) {
@@ -269,15 +274,9 @@ DWORD CAndroidFiles::Write(const CDevicePath& path, const std::vector<BYTE>& dat
 
 DWORD CAndroidFiles::CreateFolder(const CDevicePath& path) {
   std::string phonePath;
-  if (!PhonePath(path, &phonePath) || path.Components().size() < 2) {
-    return ERROR_ALREADY_EXISTS;
-  }
-  if (const DWORD code = RequireFolder(path.Parent())) {
-    return code;
-  }
   SFileEntry existing;
   bool found = false;
-  if (const DWORD code = Stat(path, &existing, &found)) {
+  if (const DWORD code = PlaceToMake(path, ERROR_ALREADY_EXISTS, &phonePath, &existing, &found)) {
     return code;
   }
   if (found) {

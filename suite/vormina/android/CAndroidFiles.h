@@ -37,6 +37,11 @@ private:
   static bool PhonePath(const CDevicePath& path, std::string* phonePath);
   [[nodiscard]] DWORD ListPhoneFolder(const std::string& phoneFolder, std::vector<SFileEntry>& entries);
   [[nodiscard]] DWORD RequireFolder(const CDevicePath& folder);
+  // Where a file or folder is to be made: its path on the phone, its folder there (which must
+  // exist) and what lies at the path now. `refusal` for a path no entry can be made at: the
+  // root, an entry right under it, or one outside the storage.
+  [[nodiscard]] DWORD PlaceToMake(const CDevicePath& path, DWORD refusal, std::string* phonePath, SFileEntry* existing,
+                                  bool* found);
   // A command that changes the storage; the kept listings are forgotten after it.
   [[nodiscard]] DWORD Change(const std::string& command);
 
