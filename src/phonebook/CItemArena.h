@@ -110,6 +110,10 @@ public:
   [[nodiscard]] static constexpr std::size_t ObjectBytes(std::size_t size) {
     return (size + kAlignment - 1) & ~(kAlignment - 1);
   }
+  // The whole block Create makes for `capacity` bytes, its header included.
+  [[nodiscard]] static constexpr std::size_t BlockBytes(std::size_t capacity) {
+    return HeaderBytes() + ObjectBytes(capacity);
+  }
   // What AllocateUnits takes for `units` code units.
   [[nodiscard]] static constexpr std::size_t UnitBytes(std::size_t units) { return units * sizeof(char16_t); }
 

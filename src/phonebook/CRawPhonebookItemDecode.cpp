@@ -187,6 +187,36 @@ void SetDecodedText(CItemArena* arena, CTextPart& part, const BYTE* data, std::s
   part.SetDecodedText(text);
 }
 
+// The decode reads an entry's stream twice (its record headers first, to size the block) and
+// then writes the block from end to end: asking for all of their cache lines up front lets
+// the memory fetch them side by side instead of one miss after the other, as the record walk
+// and the stores reach them. Only hints; they never fault. A common entry takes a few hundred
+// bytes; of a larger one only the start is asked for, so that a long picture or text does not
+// push out what the cache holds.
+constexpr std::size_t kCacheLine = 64;
+constexpr std::size_t kPrefetchLimit = 2048;
+
+inline void PrefetchToRead(const BYTE* from, const BYTE* end) {
+  const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(end - from), kPrefetchLimit);
+  for (std::size_t at = 0; at < bytes; at += kCacheLine) {
+    __builtin_prefetch(from + at, 0, 3);
+  }
+}
+
+// For writing: the lines come without other caches keeping a copy (prefetchw where the
+// processor has it; an ordinary hint elsewhere).
+inline void PrefetchToWrite(const void* from, std::size_t bytes) {
+  const auto* start = static_cast<const BYTE*>(from);
+  bytes = std::min(bytes, kPrefetchLimit);
+  for (std::size_t at = 0; at < bytes; at += kCacheLine) {
+#if defined(__x86_64__)
+    __asm__ volatile("prefetchw %0" : : "m"(start[at]));
+#else
+    __builtin_prefetch(start + at, 1, 3);
+#endif
+  }
+}
+
 // How many parts the records from `pos` to `end` will make, and how many bytes of the item's
 // block they will take, read from their headers alone. It only sizes the item's arrays and
 // block up front, so a count that comes out wrong (a damaged stream) costs a reallocation or
@@ -413,8 +443,13 @@ CRawPhonebookItem* CRawPhonebookItem::DecodeNew(std::size_t objectSize, Construc
   CItemArena* block = nullptr;
   RecordCounts counts;
   if (cursor.pos != nullptr) {
+    PrefetchToRead(cursor.pos, cursor.end);
     if (const std::size_t contents = ContentBytes(cursor.pos, cursor.end, counts); contents != 0) {
-      block = CItemArena::CreatePrivate(CItemArena::ObjectBytes(objectSize) + contents);
+      const std::size_t bytes = CItemArena::ObjectBytes(objectSize) + contents;
+      block = CItemArena::CreatePrivate(bytes);
+      if (block != nullptr) {
+        PrefetchToWrite(block, CItemArena::BlockBytes(bytes));
+      }
     }
   }
   CRawPhonebookItem* item = nullptr;
@@ -456,6 +491,7 @@ DWORD CRawPhonebookItem::Decode(CInputStream& input, CMemBuffer& buffer) {
   // and then passed over whole, as reading it to its end would.
   DWORD size = 0;
   if (const BYTE* data = input.PeekInMemory(size); data != nullptr) {
+    PrefetchToRead(data, data + size);
     ByteCursor cursor{data, data + size, 0};
     DecodeState state;
     const DWORD result = DecodeBytes(cursor, state);
@@ -713,6 +749,9 @@ std::size_t CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const B
   }
   // Without a block (no room for one) every value goes to the heap instead.
   CItemArenaRef arena(CItemArena::CreatePrivate(bytes));
+  if (arena.Get() != nullptr) {
+    PrefetchToWrite(arena.Get(), CItemArena::BlockBytes(bytes));
+  }
   // A decode into an item that still holds texts (one not freed first) replaces its block:
   // what lies in the old one is copied out before the item lets it go. Parts in it hold
   // references of their own.
