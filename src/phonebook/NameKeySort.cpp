@@ -17,6 +17,13 @@ constexpr std::uint32_t kGoesOn = CNameKey::kUnits + 1;
 constexpr std::size_t kSmall = 32;
 // How far ahead of a bucket's front its keys are asked for.
 constexpr std::uint32_t kAhead = 8;
+// Parts this large whose next two units each have the same high byte throughout (names in
+// Latin letters) are split by the low bytes of both at once: 65,536 buckets, a few hundred of
+// them used. A large phonebook's keys then go through memory one time less, and the parts
+// that come out of that first split are small enough for the caches. Below this size the
+// buckets would cost more than the pass they save.
+constexpr std::size_t kPairPart = std::size_t{1} << 16;
+constexpr std::size_t kPairValues = std::size_t{1} << 16;
 
 // `depth` is where the key's units start in its text; every text that gets that far is
 // longer than `depth`.
@@ -37,6 +44,25 @@ private:
   unsigned m_word;
   unsigned m_shift;
   std::uint32_t m_depth;
+};
+
+// Units `unit` and `unit` + 1 of a key: their high bytes, and their low bytes as one digit.
+class CUnitPair {
+public:
+  explicit CUnitPair(unsigned unit) : m_word(unit / 4), m_shift(32 - 16 * (unit % 4)) {}
+  // Two units in one word: shifted down to the low 32 bits, the first unit on top.
+  [[nodiscard]] std::uint32_t Both(const CNameKey& key) const {
+    return static_cast<std::uint32_t>(key.units[m_word] >> m_shift);
+  }
+  [[nodiscard]] static std::uint32_t HighBytes(std::uint32_t both) { return both & 0xFF00FF00u; }
+  unsigned operator()(const CNameKey& key) const {
+    const std::uint32_t both = Both(key);
+    return ((both >> 8) & 0xFF00u) | (both & 0xFFu);
+  }
+
+private:
+  unsigned m_word;
+  unsigned m_shift;
 };
 
 bool SameUnits(const CNameKey& a, const CNameKey& b) {
@@ -67,6 +93,71 @@ struct CTask {
 };
 
 using CCounts = std::array<std::uint32_t, 256>;
+
+// Every key swapped straight into its bucket (`by`), in place: the keys of a large phonebook
+// take no second buffer. `heads` are the buckets' fronts, moved on as they fill; `tails`
+// their ends.
+template <typename Digit>
+void Permute(CNameKey* data, std::uint32_t* heads, const std::uint32_t* tails, std::size_t buckets, const Digit& by) {
+  for (unsigned bucket = 0; bucket < buckets; ++bucket) {
+    while (heads[bucket] < tails[bucket]) {
+      CNameKey key = data[heads[bucket]];
+      for (unsigned to = by(key); to != bucket; to = by(key)) {
+        // Each bucket is filled front to back: its next keys are asked for ahead, or the
+        // swaps would wait for memory one after the other in a large phonebook.
+        __builtin_prefetch(&data[std::min(heads[to] + kAhead, tails[to] - 1)]);
+        std::swap(key, data[heads[to]++]);
+      }
+      data[heads[bucket]++] = key;
+    }
+  }
+}
+
+// The buckets of the parts split by two units at once, made when the first such part comes.
+struct CPairBuckets {
+  std::vector<std::uint32_t> starts;
+  std::vector<std::uint32_t> heads;
+};
+
+// Puts a large part in order by the low bytes of two units at once when each unit's high byte
+// is the same throughout, and hands each bucket on as a task past both units; false, with
+// nothing moved, when they are not. `task.digit` is the high byte of the first unit, which
+// lies in the same key word as the second.
+bool SplitByUnitPair(CNameKey* keys, const CTask& task, std::vector<CTask>& tasks, CPairBuckets& buckets) {
+  CNameKey* const data = keys + task.begin;
+  const std::size_t size = task.end - task.begin;
+  const CUnitPair pair(task.digit / 2);
+  if (buckets.starts.empty()) {
+    buckets.starts.resize(kPairValues + 1);
+    buckets.heads.resize(kPairValues);
+  }
+  std::vector<std::uint32_t>& starts = buckets.starts;
+  std::fill(starts.begin(), starts.end(), 0u);
+  const std::uint32_t high = CUnitPair::HighBytes(pair.Both(data[0]));
+  for (std::size_t at = 0; at < size; ++at) {
+    if (CUnitPair::HighBytes(pair.Both(data[at])) != high) {
+      return false;
+    }
+    ++starts[pair(data[at]) + 1];
+  }
+  const unsigned after = task.digit + 4;
+  if (starts[pair(data[0]) + 1] == size) {
+    tasks.push_back({task.begin, task.end, task.depth, after});
+    return true;
+  }
+  for (std::size_t value = 0; value < kPairValues; ++value) {
+    starts[value + 1] += starts[value];
+  }
+  std::copy(starts.begin(), starts.end() - 1, buckets.heads.begin());
+  Permute(data, buckets.heads.data(), starts.data() + 1, kPairValues, pair);
+  // Pushed last one first, so that they are taken front to back.
+  for (std::size_t value = kPairValues; value-- > 0;) {
+    if (starts[value + 1] - starts[value] > 1) {
+      tasks.push_back({task.begin + starts[value], task.begin + starts[value + 1], task.depth, after});
+    }
+  }
+  return true;
+}
 
 // Four units as they stand in the text, the first in the top bits.
 std::uint64_t PackFour(const char16_t* units) {
@@ -136,6 +227,7 @@ void CNameKey::Pack(std::u16string_view text, std::size_t from) {
 
 void SortNameKeys(std::span<CNameKey> keys, const INameKeyTexts& texts) {
   std::vector<CTask> tasks;
+  CPairBuckets pairBuckets;
   if (keys.size() > 1) {
     tasks.push_back({0, static_cast<std::uint32_t>(keys.size()), 0, 0});
   }
@@ -145,6 +237,11 @@ void SortNameKeys(std::span<CNameKey> keys, const INameKeyTexts& texts) {
     const std::size_t size = task.end - task.begin;
     if (size <= kSmall || task.digit == kDigits) {
       FinishSmall(keys.data(), task, tasks, texts);
+      continue;
+    }
+    // Where a pair of units in one key word starts: units 0-1 or 2-3 of the word.
+    if (size >= kPairPart && task.digit % 4 == 0 && task.digit < kByteDigits &&
+        SplitByUnitPair(keys.data(), task, tasks, pairBuckets)) {
       continue;
     }
     CNameKey* const data = keys.data() + task.begin;
@@ -172,8 +269,6 @@ void SortNameKeys(std::span<CNameKey> keys, const INameKeyTexts& texts) {
     const CCounts& byCounts = digitSame ? nextCounts : counts;
     const unsigned after = digitSame ? task.digit + 2 : task.digit + 1;
 
-    // Every key swapped straight into its bucket, in place: the keys of a large phonebook
-    // take no second buffer.
     CCounts heads{};
     CCounts tails{};
     std::uint32_t sum = 0;
@@ -182,18 +277,7 @@ void SortNameKeys(std::span<CNameKey> keys, const INameKeyTexts& texts) {
       sum += byCounts[bucket];
       tails[bucket] = sum;
     }
-    for (unsigned bucket = 0; bucket < heads.size(); ++bucket) {
-      while (heads[bucket] < tails[bucket]) {
-        CNameKey key = data[heads[bucket]];
-        for (unsigned to = by(key); to != bucket; to = by(key)) {
-          // Each bucket is filled front to back: its next keys are asked for ahead, or the
-          // swaps would wait for memory one after the other in a large phonebook.
-          __builtin_prefetch(&data[std::min(heads[to] + kAhead, tails[to] - 1)]);
-          std::swap(key, data[heads[to]++]);
-        }
-        data[heads[bucket]++] = key;
-      }
-    }
+    Permute(data, heads.data(), tails.data(), heads.size(), by);
     // The buckets pushed last one first, so that they are taken front to back while they are
     // fresh in the caches.
     std::uint32_t end = static_cast<std::uint32_t>(size);

@@ -133,6 +133,44 @@ TEST(NameKeySortTest, LargeSetsWithManyEqualAndLongNamesOrderAsTheTexts) {
   }
 }
 
+TEST(NameKeySortTest, PartsLargeEnoughToSplitByTwoUnitsOrderAsTheTexts) {
+  // Sets of more than 65,536 names: Latin letters, which are split two units at once; names
+  // that share 16 units and go on, which are split so again past the key; names whose second
+  // unit has a high byte in some of them only, which are split a byte at a time instead.
+  struct CSet {
+    const char* what;
+    std::u16string prefix;
+    std::u16string second;  // one of these units after the prefix, when not empty
+    std::u16string letters;
+    std::size_t longest;
+  };
+  const CSet sets[] = {
+      {"latin letters", u"", u"", u"abcdefghijklmnopqrstuvwxyz ", 12},
+      {"sharing 16 units", u"Abcdefghijklmnop", u"", u"abc", 6},
+      {"a high byte in the second unit", u"x", u"a\x0161\x00E9", u"abc ", 10},
+  };
+  std::mt19937 random(13);
+  for (const CSet& set : sets) {
+    std::vector<std::u16string> names;
+    for (std::size_t at = 0; at < 90000; ++at) {
+      std::u16string name = set.prefix;
+      if (!set.second.empty()) {
+        name.push_back(set.second[random() % set.second.size()]);
+      }
+      const std::size_t length = random() % (set.longest + 1);
+      for (std::size_t unit = 0; unit < length; ++unit) {
+        name.push_back(set.letters[random() % set.letters.size()]);
+      }
+      names.push_back(name);
+    }
+    const CTexts texts(names);
+    std::vector<std::uint32_t> inOrder(names.size());
+    std::iota(inOrder.begin(), inOrder.end(), 0u);
+    EXPECT_EQ(Sorted(texts, inOrder), Expected(texts)) << set.what << " in position order";
+    EXPECT_EQ(Sorted(texts, Shuffled(names.size(), random)), Expected(texts)) << set.what << " shuffled";
+  }
+}
+
 TEST(NameKeySortTest, NoKeysAndOneKeyAreLeftAsTheyAre) {
   const CTexts texts({u"only one, longer than the sixteen packed units"});
   std::vector<CNameKey> keys;
