@@ -12,6 +12,9 @@
 #include <new>
 #include <optional>
 #include <string>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include "platform/win/LastError.h"
 #include "platform/win/WinError.h"
@@ -203,17 +206,33 @@ inline void PrefetchToRead(const BYTE* from, const BYTE* end) {
   }
 }
 
+#if defined(__x86_64__)
+// Asked once: an x86-64 processor need not know the hint for writing, and one that does not may
+// refuse the instruction. (Read before any decode runs; until then the plain hint serves.)
+const bool kHasPrefetchForWriting = [] {
+  unsigned int eax = 0;
+  unsigned int ebx = 0;
+  unsigned int ecx = 0;
+  unsigned int edx = 0;
+  return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_PRFCHW) != 0;
+}();
+#endif
+
 // For writing: the lines come without other caches keeping a copy (prefetchw where the
 // processor has it; an ordinary hint elsewhere).
 inline void PrefetchToWrite(const void* from, std::size_t bytes) {
   const auto* start = static_cast<const BYTE*>(from);
   bytes = std::min(bytes, kPrefetchLimit);
-  for (std::size_t at = 0; at < bytes; at += kCacheLine) {
 #if defined(__x86_64__)
-    __asm__ volatile("prefetchw %0" : : "m"(start[at]));
-#else
-    __builtin_prefetch(start + at, 1, 3);
+  if (kHasPrefetchForWriting) {
+    for (std::size_t at = 0; at < bytes; at += kCacheLine) {
+      __asm__ volatile("prefetchw %0" : : "m"(start[at]));
+    }
+    return;
+  }
 #endif
+  for (std::size_t at = 0; at < bytes; at += kCacheLine) {
+    __builtin_prefetch(start + at, 1, 3);
   }
 }
 
