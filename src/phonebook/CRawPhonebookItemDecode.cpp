@@ -15,6 +15,9 @@
 #if defined(__x86_64__)
 #include <cpuid.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/win/LastError.h"
 #include "platform/win/WinError.h"
@@ -122,44 +125,60 @@ constexpr std::uint64_t NotFourDigits(std::uint64_t lanes) {
 static_assert(NotFourDigits(0x0039003000350031ull) == 0 && NotFourDigits(0x0039003A00350031ull) != 0 &&
               NotFourDigits(0x0039002F00350031ull) != 0 && NotFourDigits(0x0139003000350031ull) != 0);
 
+// Whether all `count` code units at `number` (UTF-16LE) are decimal digits.
+[[gnu::always_inline]] inline bool AllDigits(const BYTE* number, std::size_t count) {
+  if constexpr (std::endian::native == std::endian::little) {
+#if defined(__SSE2__)
+    if (count >= 8) {
+      // Eight units at once: a lane is a digit when it lies at most 9 above '0' (lanes below
+      // '0' wrap around to large values). Groups at 0 and count - 8 cover up to 16 units,
+      // which is every usual number; longer ones go on in eights.
+      const __m128i zeroUnit = _mm_set1_epi16(0x30);
+      const __m128i nine = _mm_set1_epi16(9);
+      const auto group = [&](std::size_t at) {
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(number + 2 * at));
+        return _mm_subs_epu16(_mm_sub_epi16(lanes, zeroUnit), nine);
+      };
+      __m128i found = _mm_or_si128(group(0), group(count - 8));
+      for (std::size_t at = 8; at + 8 < count; at += 8) {
+        found = _mm_or_si128(found, group(at));
+      }
+      return _mm_movemask_epi8(_mm_cmpeq_epi16(found, _mm_setzero_si128())) == 0xFFFF;
+    }
+#endif
+    if (count >= 4) {
+      // Four units at a time; the last group may overlap the one before.
+      const auto group = [number](std::size_t at) {
+        std::uint64_t lanes;
+        std::memcpy(&lanes, number + 2 * at, sizeof(lanes));
+        return NotFourDigits(lanes);
+      };
+      std::uint64_t found = group(0) | group(count - 4);
+      for (std::size_t at = 4; at + 4 < count; at += 4) {
+        found |= group(at);
+      }
+      return found == 0;
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (static_cast<char16_t>(LoadU16LE(number + 2 * i) - u'0') > 9) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Decodes a number's `units` code units from `data` into `out` and keeps its dialable
 // characters; the count kept. Stored numbers are nearly always a leading plus and digits:
-// those are only tested, four at a time without a branch per group (the last group may
-// overlap the one before), and anything else is rewritten. The test reads the stream's
-// bytes, not the copy: those are in the cache, while the copy lies in memory fresh from the
-// heap and reading it back would wait for it.
+// those are only tested, several units at a time without a branch per unit, and anything
+// else is rewritten. The test reads the stream's bytes, not the copy: those are in the cache,
+// while the copy lies in memory fresh from the heap and reading it back would wait for it.
 [[gnu::always_inline]] inline std::size_t DecodeDialable(char16_t* out, const BYTE* data, std::size_t units) {
   DecodeUnits(out, data, units);
   const std::size_t start = (units != 0 && LoadU16LE(data) == u'+') ? 1 : 0;
-  bool digits = true;
-  if (const std::size_t count = units - start; std::endian::native == std::endian::little && count >= 4) {
-    // Groups at 0, 4, 8 and count - 4 cover up to 16 units, which is every usual number,
-    // without a loop; longer ones go on in fours.
-    const BYTE* number = data + 2 * start;
-    const auto group = [number](std::size_t at) {
-      std::uint64_t lanes;
-      std::memcpy(&lanes, number + 2 * at, sizeof(lanes));
-      return NotFourDigits(lanes);
-    };
-    std::uint64_t found = group(0) | group(count - 4);
-    if (count > 8) {
-      found |= group(4);
-      if (count > 12) {
-        found |= group(8);
-        for (std::size_t at = 12; at + 4 < count; at += 4) {
-          found |= group(at);
-        }
-      }
-    }
-    digits = found == 0;
-  } else {
-    for (std::size_t i = start; i < units && digits; ++i) {
-      digits = static_cast<char16_t>(LoadU16LE(data + 2 * i) - u'0') <= 9;
-    }
-  }
   // Digits are kept as they are: the filter from the start gives what it would give from the
   // first other character.
-  return digits ? units : KeepDialable(out, units, start);
+  return AllDigits(data + 2 * start, units - start) ? units : KeepDialable(out, units, start);
 }
 
 // Gives `part` the text of `bytes` bytes at `data` (only the dialable characters for a
