@@ -244,7 +244,12 @@ inline void PrefetchToWrite(const void* from, std::size_t bytes) {
   bytes = std::min(bytes, kPrefetchLimit);
 #if defined(__x86_64__)
   if (kHasPrefetchForWriting) {
-    for (std::size_t at = 0; at < bytes; at += kCacheLine) {
+    // Two lines a step: a block is a dozen lines or so, and the loop costs more than the hints.
+    std::size_t at = 0;
+    for (; at + kCacheLine < bytes; at += 2 * kCacheLine) {
+      __asm__ volatile("prefetchw %0\n\tprefetchw %1" : : "m"(start[at]), "m"(start[at + kCacheLine]));
+    }
+    if (at < bytes) {
       __asm__ volatile("prefetchw %0" : : "m"(start[at]));
     }
     return;
@@ -356,11 +361,14 @@ struct CRawPhonebookItem::ByteCursor {
 
   [[nodiscard]] std::size_t Available() const { return static_cast<std::size_t>(end - pos); }
 
-  // Copies up to `count` bytes; `count` becomes the number copied.
+  // Copies up to `count` bytes; `count` becomes the number copied. (Every decode ends with
+  // a read at the end of its bytes: that one copies nothing and makes no library call.)
   [[nodiscard]] DWORD Read(void* out, DWORD& count) {
     const DWORD wanted = count;
     count = static_cast<DWORD>(std::min<std::size_t>(wanted, Available()));
-    std::memcpy(out, pos, count);
+    if (count != 0) {
+      std::memcpy(out, pos, count);
+    }
     pos += count;
     return count < wanted ? errorAtEnd : 0;
   }
