@@ -247,7 +247,7 @@ using MakeItem = std::unique_ptr<CPhonebookItem> (*)(DWORD, CInputMemStream&, CM
 
 // Both side by side in every iteration, so that the machine's load at the time weighs on both
 // alike: "slowdown" is how many times longer decoding into new items takes than the memcpy
-// of the same bytes (the target is 20 at most).
+// of the same bytes (the goal is 12 at most).
 void DecodeAgainstMemcpy(benchmark::State& state, MakeItem make) {
   using Clock = std::chrono::steady_clock;
   const Streams& streams = Generated();
