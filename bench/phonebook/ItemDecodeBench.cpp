@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "src/phonebook/CAddressPart.h"
+#include "src/phonebook/CItemSlab.h"
 #include "src/phonebook/CNumberPart.h"
 #include "src/phonebook/CPhonebookItem.h"
 #include "src/phonebook/PhonebookTypes.h"
@@ -289,6 +290,9 @@ void DecodeAgainstMemcpy(benchmark::State& state, MakeItem make) {
     items.clear();
   }
   state.counters["slowdown"] = decodeSeconds / memcpySeconds;
+  // The decode alone, which the load moves less than the short copy beside it.
+  state.counters["decode_ns_per_entry"] =
+      decodeSeconds * 1e9 / (static_cast<double>(state.iterations()) * kItems);
 }
 void BM_DecodeAgainstMemcpy(benchmark::State& state) { DecodeAgainstMemcpy(state, MakeThenDecode); }
 BENCHMARK(BM_DecodeAgainstMemcpy)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -296,7 +300,8 @@ void BM_ContainerDecodeAgainstMemcpy(benchmark::State& state) { DecodeAgainstMem
 BENCHMARK(BM_ContainerDecodeAgainstMemcpy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Heap held by the decoded items against their stream bytes: the usable size of every live
-// block plus the allocator's 8-byte header per block.
+// block plus the allocator's 8-byte header per block. Entries carved from slabs count as the
+// slabs they take, their unused tails included.
 void MemoryPerItem(benchmark::State& state, MakeItem make) {
   const Streams& streams = Generated();
   CMemBuffer buffer;
@@ -308,6 +313,7 @@ void MemoryPerItem(benchmark::State& state, MakeItem make) {
     items.reserve(kItems);
     g_liveBytes = 0;
     g_allocations = 0;
+    const std::size_t keptBefore = CItemSlab::KeptBytes();
     g_counting = true;
     for (int n = 0; n < kItems; ++n) {
       const std::size_t start = streams.offsets[n];
@@ -316,8 +322,11 @@ void MemoryPerItem(benchmark::State& state, MakeItem make) {
       items.push_back(make(static_cast<DWORD>(n), input, buffer));
     }
     g_counting = false;
-    const long long blocks = g_allocations.load();
-    heldPerItem = static_cast<double>(g_liveBytes.load() + 8 * blocks) / kItems;
+    // Slabs the decodes took from those the process kept are heap blocks the items now hold,
+    // made before the count began.
+    const std::size_t reused = keptBefore - CItemSlab::KeptBytes();
+    const long long blocks = g_allocations.load() + static_cast<long long>(reused / CItemSlab::kBytes);
+    heldPerItem = static_cast<double>(g_liveBytes.load() + static_cast<long long>(reused) + 8 * blocks) / kItems;
     blocksPerItem = static_cast<double>(blocks) / kItems;
   }
   const double streamPerItem = static_cast<double>(streams.bytes.size()) / kItems;

@@ -150,8 +150,8 @@ DWORD CAddressPart::AddPart(WORD type, const WCHAR* text) {
   return AddPart(type, text == nullptr ? std::u16string_view() : std::u16string_view(text));
 }
 
-bool CAddressPart::AddPlainItems(const BYTE* pos, const BYTE* end, DWORD& result) {
-  result = 0;
+bool CAddressPart::MeasurePlainItems(const BYTE* pos, const BYTE* end, std::size_t& blockBytes) {
+  blockBytes = 0;
   for (const BYTE* at = pos; at != end;) {
     if (static_cast<std::size_t>(end - at) < kItemHeaderSize) {
       return false;
@@ -162,42 +162,97 @@ bool CAddressPart::AddPlainItems(const BYTE* pos, const BYTE* end, DWORD& result
       return false;
     }
     at += kItemHeaderSize + length;
+    blockBytes += CItemArena::ObjectBytes(sizeof(CTextPart)) + CItemArena::UnitBytes(length / 2) +
+                  CItemArena::ObjectBytes(kSubPartNodeBytes);
   }
-  char16_t units[kMaxPlainTextUnits];
+  return true;
+}
+
+namespace {
+
+// The units of a wide text of `count` units up to its first zero unit, looked for four units
+// at a time.
+std::size_t UnitsBeforeZero(const BYTE* text, std::size_t count) {
+  std::size_t size = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; size + 4 <= count; size += 4) {
+      std::uint64_t lanes;
+      std::memcpy(&lanes, text + 2 * size, sizeof(lanes));
+      if (((lanes - 0x0001000100010001ull) & ~lanes & 0x8000800080008000ull) != 0) {
+        break;
+      }
+    }
+  }
+  while (size < count && LoadU16LE(text + 2 * size) != 0) {
+    ++size;
+  }
+  return size;
+}
+
+void CopyUnits(char16_t* to, const BYTE* text, std::size_t units) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(to, text, units * sizeof(char16_t));
+  } else {
+    for (std::size_t i = 0; i < units; ++i) {
+      to[i] = static_cast<char16_t>(LoadU16LE(text + 2 * i));
+    }
+  }
+}
+
+}  // namespace
+
+bool CAddressPart::AddPlainItems(const BYTE* pos, const BYTE* end, DWORD& result) {
+  result = 0;
+  if (std::size_t blockBytes = 0; !MeasurePlainItems(pos, end, blockBytes)) {
+    return false;
+  }
+  // A part the decoder just made in its entry's block takes its sub-parts into the block too,
+  // while the block is the decode's alone.
+  CItemArena* block = GetHeldArena();
+  if (block != nullptr && (!block->IsPrivate() || !m_subParts.empty())) {
+    block = nullptr;
+  }
+  if (block != nullptr) {
+    m_subParts = SubParts(SubParts::allocator_type(block));
+  }
   for (const BYTE* at = pos; at != end;) {
     const WORD type = LoadU16LE(at + 2);
     const DWORD length = LoadU32LE(at + 4);
     const BYTE* text = at + kItemHeaderSize;
     at += kItemHeaderSize + length;
-    // The text up to its first zero unit, looked for four units at a time.
-    const std::size_t count = length / 2;
-    std::size_t size = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      for (; size + 4 <= count; size += 4) {
-        std::uint64_t lanes;
-        std::memcpy(&lanes, text + 2 * size, sizeof(lanes));
-        if (((lanes - 0x0001000100010001ull) & ~lanes & 0x8000800080008000ull) != 0) {
-          break;
-        }
-      }
-    }
-    while (size < count && LoadU16LE(text + 2 * size) != 0) {
-      ++size;
-    }
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(units, text, size * sizeof(char16_t));
-    } else {
-      for (std::size_t i = 0; i < size; ++i) {
-        units[i] = static_cast<char16_t>(LoadU16LE(text + 2 * i));
-      }
-    }
-    if (const DWORD error = AddPart(static_cast<WORD>(kTextFormat | type), std::u16string_view(units, size));
-        error != 0) {
+    const std::size_t units = UnitsBeforeZero(text, length / 2);
+    if (const DWORD error = AddDecodedPart(static_cast<WORD>(kTextFormat | type), text, units, block); error != 0) {
       TraceLog("ProcessSubStream() failed with 0x%08X error", error);
       result = error;
     }
   }
   return true;
+}
+
+DWORD CAddressPart::AddDecodedPart(WORD type, const BYTE* text, std::size_t units, CItemArena* block) {
+  constexpr std::size_t kPartBytes = CItemArena::ObjectBytes(sizeof(CTextPart));
+  if (block != nullptr && units != 0 && block->GetFree() >= kPartBytes + CItemArena::UnitBytes(units)) {
+    try {
+      // What AddPart does for a type not held yet, with the sub-part and its text in the block.
+      if (auto found = m_subParts.lower_bound(type); found == m_subParts.end() || found->first != type) {
+        char16_t* const placed = block->CarveUnits(units);
+        CopyUnits(placed, text, units);
+        std::unique_ptr<CTextPart> part(::new (block->Carve(kPartBytes))
+                                            CTextPart(GetOwner(), type, InBlock{*block, false, NextUniqueId()}, placed, units));
+        // A sub-part given its first text is modified, and so is the address.
+        part->SetModified(true);
+        m_subParts.emplace_hint(found, type, std::move(part));
+        CRawItemPart::SetModified(true);
+        return 0;
+      }
+    } catch (const std::bad_alloc&) {
+      TraceLog("*: CAddressPart::AddPart() ran out of memory!!!\n");
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+  }
+  char16_t copy[kMaxPlainTextUnits];
+  CopyUnits(copy, text, units);
+  return AddPart(type, std::u16string_view(copy, units));
 }
 
 CTextPart* CAddressPart::FindPart(WORD type) const {

@@ -10,12 +10,17 @@
 #include <memory>
 #include <string_view>
 
+#include "src/phonebook/CItemArena.h"
 #include "src/phonebook/CTextPart.h"
 #include "src/streams/IAddressPartSink.h"
 
 class CAddressPart : public CRawItemPart, public IAddressPartSink {
 public:
-  using SubParts = std::map<WORD, std::unique_ptr<CTextPart>>;
+  // A decoded address keeps its sub-parts, their texts and the map's nodes in its entry's
+  // block (AddPlainItems): three heap blocks a sub-part less. Nodes added later come from the
+  // heap.
+  using SubParts = std::map<WORD, std::unique_ptr<CTextPart>, std::less<WORD>,
+                            CDecodeArenaAllocator<std::pair<const WORD, std::unique_ptr<CTextPart>>>>;
 
   CAddressPart(CRawPhonebookItem* owner, WORD type) : CRawItemPart(owner, type) {}
 
@@ -50,13 +55,25 @@ public:
   // (in `result`: 0 or the last failure of AddPart), without its stream objects and scratch
   // copies. Each text is taken up to its first zero unit, as the reader hands it on. False,
   // and nothing done, for any other payload; the reader then takes it.
+  // A part in a block (one the decoder made there) places what it adds in the block while
+  // the block has room: the sub-part, its text and its node.
   [[nodiscard]] bool AddPlainItems(const BYTE* pos, const BYTE* end, DWORD& result);
   static constexpr std::size_t kMaxPlainTextUnits = 256;
+  // Whether AddPlainItems takes the payload in [pos, end), and what it places in the entry's
+  // block for it (`blockBytes`), for the decoder that sizes the block.
+  [[nodiscard]] static bool MeasurePlainItems(const BYTE* pos, const BYTE* end, std::size_t& blockBytes);
+  // What a sub-part's node in the map takes, for sizing a block up front: a tree node is
+  // three links and a colour before its value. An estimate that comes out short only sends
+  // the last node to the heap.
+  static constexpr std::size_t kSubPartNodeBytes = 4 * sizeof(void*) + sizeof(SubParts::value_type);
 
   // The sub-part of that type, or none.
   [[nodiscard]] CTextPart* FindPart(WORD type) const;
   [[nodiscard]] const SubParts& GetSubParts() const { return m_subParts; }
 
 private:
+  // AddPart's work for one decoded text, which may go into `block`.
+  [[nodiscard]] DWORD AddDecodedPart(WORD type, const BYTE* text, std::size_t units, CItemArena* block);
+
   SubParts m_subParts;
 };

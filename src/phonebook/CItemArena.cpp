@@ -3,6 +3,8 @@
 #include <limits>
 #include <new>
 
+#include "src/phonebook/CItemSlab.h"
+
 CItemArena* CItemArena::Create(std::size_t capacity) noexcept {
   if (capacity == 0 || capacity > std::numeric_limits<std::uint32_t>::max() - kAlignment) {
     return nullptr;
@@ -13,20 +15,47 @@ CItemArena* CItemArena::Create(std::size_t capacity) noexcept {
   if (block == nullptr) {
     return nullptr;
   }
-  return ::new (block) CItemArena(static_cast<std::uint32_t>(capacity));
+  return ::new (block) CItemArena(static_cast<std::uint32_t>(capacity), nullptr);
+}
+
+CItemArena* CItemArena::CreatePrivate(std::size_t capacity) noexcept {
+  if (capacity == 0 || capacity > kMaxPrivateCapacity) {
+    return nullptr;
+  }
+  CItemArena* block = nullptr;
+  if (const std::size_t bytes = BlockBytes(capacity); bytes <= CItemSlab::kLargestBlock) {
+    CItemSlab* slab = nullptr;
+    if (void* place = CItemSlab::Carve(bytes, slab); place != nullptr) {
+      block = ::new (place) CItemArena(static_cast<std::uint32_t>(ObjectBytes(capacity)), slab);
+    }
+  } else {
+    block = Create(capacity);
+  }
+  if (block != nullptr) {
+    block->m_references.store(1 | kPrivate, std::memory_order_relaxed);
+  }
+  return block;
+}
+
+void CItemArena::Free() noexcept {
+  CItemSlab* const slab = m_slab;
+  this->~CItemArena();
+  if (slab != nullptr) {
+    slab->Drop();
+  } else {
+    ::operator delete(static_cast<void*>(this));
+  }
 }
 
 void CItemArena::Release() noexcept {
   if (const std::uint32_t count = m_references.load(std::memory_order_relaxed); (count & kPrivate) != 0) {
     m_references.store(count - 1, std::memory_order_relaxed);
     if (count - 1 == kPrivate) {
-      this->~CItemArena();
-      ::operator delete(static_cast<void*>(this));
+      Free();
     }
     return;
   }
   if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    this->~CItemArena();
-    ::operator delete(static_cast<void*>(this));
+    Free();
   }
 }

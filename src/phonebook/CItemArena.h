@@ -21,6 +21,8 @@
 #include <new>
 #include <type_traits>
 
+class CItemSlab;
+
 class CItemArena {
 public:
   // A block with room for `capacity` bytes and one reference held by the caller; null when
@@ -29,17 +31,9 @@ public:
   // The same, for the decode that fills it: until Publish only the creating thread can reach
   // the block, and its count moves by plain loads and stores. (An atomic step on a block
   // just taken from the heap waits for every store into its fresh memory before it, and a
-  // decode takes one reference per part.) Null also above 1 GiB (see kPrivate).
-  [[nodiscard]] static CItemArena* CreatePrivate(std::size_t capacity) noexcept {
-    if (capacity > kMaxPrivateCapacity) {
-      return nullptr;
-    }
-    CItemArena* block = Create(capacity);
-    if (block != nullptr) {
-      block->m_references.store(1 | kPrivate, std::memory_order_relaxed);
-    }
-    return block;
-  }
+  // decode takes one reference per part.) Null also above 1 GiB (see kPrivate). A block
+  // small against a slab is carved from the thread's slab (CItemSlab) instead of the heap.
+  [[nodiscard]] static CItemArena* CreatePrivate(std::size_t capacity) noexcept;
 
   CItemArena(const CItemArena&) = delete;
   CItemArena& operator=(const CItemArena&) = delete;
@@ -121,8 +115,10 @@ public:
   static constexpr std::size_t kAlignment = alignof(std::uint64_t);
 
 private:
-  explicit CItemArena(std::uint32_t capacity) : m_capacity(capacity), m_textStart(capacity) {}
+  CItemArena(std::uint32_t capacity, CItemSlab* slab) : m_capacity(capacity), m_textStart(capacity), m_slab(slab) {}
   ~CItemArena() = default;
+  // Gives the block's memory back to where it came from.
+  void Free() noexcept;
 
   // The header rounded up, so that the storage after it is aligned for any part.
   [[nodiscard]] static constexpr std::size_t HeaderBytes() { return ObjectBytes(sizeof(CItemArena)); }
@@ -139,6 +135,8 @@ private:
   // Objects take [0, m_objectEnd), texts [m_textStart, m_capacity).
   std::uint32_t m_objectEnd = 0;
   std::uint32_t m_textStart;
+  // The slab the block was carved from, or none for a block of its own on the heap.
+  CItemSlab* m_slab;
 };
 
 // Holds one reference to a block (or none); moving hands it over.
@@ -215,4 +213,29 @@ public:
 
 private:
   CItemArena* m_arena = nullptr;
+};
+
+// The same for a container that outlives the decode that filled it: it carves only while its
+// block is still private to the thread decoding into it (CItemArena::CreatePrivate). A change
+// made later, from whichever thread, takes the heap, so a block is never carved by two
+// threads at once, even when the container's owner has moved to another item.
+template <typename T>
+class CDecodeArenaAllocator : public CItemArenaAllocator<T> {
+public:
+  template <typename U>
+  struct rebind {
+    using other = CDecodeArenaAllocator<U>;
+  };
+
+  CDecodeArenaAllocator() noexcept = default;
+  explicit CDecodeArenaAllocator(CItemArena* arena) noexcept : CItemArenaAllocator<T>(arena) {}
+  template <typename U>
+  CDecodeArenaAllocator(const CDecodeArenaAllocator<U>& other) noexcept : CItemArenaAllocator<T>(other.GetArena()) {}
+
+  [[nodiscard]] T* allocate(std::size_t count) {
+    if (CItemArena* const arena = this->GetArena(); arena != nullptr && !arena->IsPrivate()) {
+      return CItemArenaAllocator<T>().allocate(count);
+    }
+    return CItemArenaAllocator<T>::allocate(count);
+  }
 };

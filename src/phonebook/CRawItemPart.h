@@ -164,6 +164,8 @@ public:
   };
 
 protected:
+  // The block the part holds (HoldArena), or none.
+  [[nodiscard]] CItemArena* GetHeldArena() const { return m_arena; }
   // Keeps `arena` alive for as long as the part lives, so the part may refer to memory in it
   // (a text). A part holds one block at most: false, and nothing held, when it holds another.
   bool HoldArena(CItemArena& arena) noexcept {

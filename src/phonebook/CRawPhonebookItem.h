@@ -129,7 +129,7 @@ public:
 
   // --- name fields
   // 0x0201 first name, 0x0202 last name, 0x0214 middle name, 0x0215 prefix, 0x0216 suffix.
-  [[nodiscard]] static bool IsNameType(WORD type) {
+  [[nodiscard]] static constexpr bool IsNameType(WORD type) {
     switch (type) {
       case PBN_TYPE_FIRST_NAME:
       case PBN_TYPE_LAST_NAME:

@@ -278,6 +278,26 @@ using RecordCounts = CRawPhonebookItem::RecordCounts;
 constexpr std::size_t PartBytes(std::size_t partSize) { return CItemArena::ObjectBytes(partSize); }
 constexpr std::size_t TextBytes(std::size_t recordBytes) { return CItemArena::UnitBytes(recordBytes / 2); }
 
+// CRawPhonebookItem::IsNameType as a test of bits: the name types are texts whose low byte
+// is below 64.
+constexpr std::uint64_t kNameTypeBits = (std::uint64_t{1} << (PBN_TYPE_FIRST_NAME & 0x3F)) |
+                                        (std::uint64_t{1} << (PBN_TYPE_LAST_NAME & 0x3F)) |
+                                        (std::uint64_t{1} << (PBN_TYPE_MIDDLE_NAME & 0x3F)) |
+                                        (std::uint64_t{1} << (PBN_TYPE_NAME_PREFIX & 0x3F)) |
+                                        (std::uint64_t{1} << (PBN_TYPE_NAME_SUFFIX & 0x3F));
+constexpr bool IsNameText(WORD type) {
+  return static_cast<bool>(((type & 0xFFC0) == PBN_FORMAT_TEXT) & (((kNameTypeBits >> (type & 0x3F)) & 1) != 0));
+}
+constexpr bool NameTextTestIsExact() {
+  for (unsigned type = 0; type <= 0xFFFF; ++type) {
+    if (IsNameText(static_cast<WORD>(type)) != CRawPhonebookItem::IsNameType(static_cast<WORD>(type))) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(NameTextTestIsExact());
+
 RecordCounts CountRecords(const BYTE* pos, const BYTE* end) {
   RecordCounts counts;
   bool timestamps = false;
@@ -290,13 +310,13 @@ RecordCounts CountRecords(const BYTE* pos, const BYTE* end) {
     }
     pos += length;
     // Numbers and texts first: nearly every record is one (their parts are alike in size).
+    // Which of them makes a part is computed, not branched on: names and other texts come in
+    // no order a predictor could learn, and a missed guess costs more than the record's sum.
     static_assert(sizeof(CNumberPart) == sizeof(CTextPart));
     if (const WORD format = PbnFormat(type); format == PBN_FORMAT_NUMBER || format == PBN_FORMAT_TEXT) {
-      counts.arenaBytes += TextBytes(length);
-      if (format == PBN_FORMAT_NUMBER || !CRawPhonebookItem::IsNameType(type)) {
-        ++counts.parts;
-        counts.arenaBytes += PartBytes(sizeof(CTextPart));
-      }
+      const std::size_t makesPart = IsNameText(type) ? 0 : 1;
+      counts.parts += makesPart;
+      counts.arenaBytes += TextBytes(length) + makesPart * PartBytes(sizeof(CTextPart));
       continue;
     }
     switch (PbnFormat(type)) {
@@ -310,11 +330,16 @@ RecordCounts CountRecords(const BYTE* pos, const BYTE* end) {
         counts.arenaBytes += PartBytes(sizeof(CFileTimePart));
         break;
       // The objects of the rarer kinds are counted too, so that one of them met early does
-      // not take the room of the numbers after it; what they hold stays on the heap.
-      case PBN_FORMAT_ADDRESS:
+      // not take the room of the numbers after it. What they hold stays on the heap, but for
+      // the sub-parts of a plainly written address.
+      case PBN_FORMAT_ADDRESS: {
         ++counts.parts;
         counts.arenaBytes += PartBytes(sizeof(CAddressPart));
+        if (std::size_t subParts = 0; CAddressPart::MeasurePlainItems(pos - length, pos, subParts)) {
+          counts.arenaBytes += subParts;
+        }
         break;
+      }
       case PBN_FORMAT_PICTURE:
         ++counts.parts;
         counts.arenaBytes += PartBytes(sizeof(CPicturePart));

@@ -101,6 +101,31 @@ TEST(CItemArenaTest, TheListAllocatorRefusesACountTooLargeToHold) {
   EXPECT_EQ(arena.Get()->GetFree(), 64u);
 }
 
+// A container that outlives its decode (an address's sub-part map) carves from the block only
+// while the block is the decode's alone: once published, the block may be reached from other
+// threads, and anything added then takes the heap.
+TEST(CItemArenaTest, TheDecodeAllocatorCarvesOnlyWhileItsBlockIsPrivate) {
+  CItemArena* block = CItemArena::CreatePrivate(256);
+  ASSERT_NE(block, nullptr);
+  CItemArenaRef held(block);
+  CDecodeArenaAllocator<std::uint64_t> allocator(block);
+  std::uint64_t* carved = allocator.allocate(4);
+  EXPECT_TRUE(block->Holds(carved));
+  block->Publish();
+  const std::size_t free = block->GetFree();
+  std::uint64_t* later = allocator.allocate(4);
+  EXPECT_FALSE(block->Holds(later));
+  EXPECT_EQ(block->GetFree(), free);
+  // A rebound copy (what a map makes for its nodes) follows the same rule.
+  CDecodeArenaAllocator<std::uint32_t> nodes(allocator);
+  EXPECT_EQ(nodes.GetArena(), block);
+  std::uint32_t* node = nodes.allocate(2);
+  EXPECT_FALSE(block->Holds(node));
+  nodes.deallocate(node, 2);
+  allocator.deallocate(later, 4);
+  allocator.deallocate(carved, 4);  // nothing: block memory goes with the block
+}
+
 // A typical entry as the encoder writes it; decoded, its values lie in the item's block. (A
 // time binds to the number written before it, so read back it belongs to the home number.)
 Bytes SampleEntry() {
@@ -313,4 +338,51 @@ TEST(CItemArenaTest, WhatAnEntryMadeByItsDecodeHandsOnOutlivesIt) {
   EXPECT_EQ(static_cast<const CNumberPart*>(target.GetPart(1))->GetText(), u"+420777123456");
 }
 
+// A decoded address lies in its entry's block with its sub-parts. Changed afterwards (a new
+// sub-part, a replaced text, a removed one), it keeps every value and writes what it holds,
+// also after the entry it was decoded in has gone.
+TEST(CItemArenaTest, ADecodedAddressCanBeChangedLikeAnyOther) {
+  const Bytes bytes = AddressEntry();
+  CPhonebookItem target;
+  {
+    CInputMemStream input(bytes.data(), static_cast<DWORD>(bytes.size()));
+    CMemBuffer buffer;
+    DWORD code = 0xDEADBEEF;
+    std::unique_ptr<CPhonebookItem> made = CPhonebookItem::MakeDecoded(1, input, buffer, code);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(code, 0u);
+    auto* address = dynamic_cast<CAddressPart*>(made->GetPart(1));
+    ASSERT_NE(address, nullptr);
+    EXPECT_FALSE(address->IsModified());
+    EXPECT_FALSE(address->FindPart(PBN_TYPE_CITY)->IsModified());
+    EXPECT_EQ(address->AddPart(PBN_TYPE_COUNTRY, u"Česko"), 0u);
+    EXPECT_EQ(address->AddPart(PBN_TYPE_CITY, u"Brno"), 0u);
+    EXPECT_EQ(address->AddPart(PBN_TYPE_ZIP, u""), 0u);
+    EXPECT_TRUE(address->IsModified());
+    ASSERT_NE(target.AppendPart(made->TakePart(address)), nullptr);
+  }  // the entry and its block's other holders are gone
+  ASSERT_EQ(target.GetPartCount(), 1u);
+  auto* address = dynamic_cast<CAddressPart*>(target.GetPart(0));
+  ASSERT_NE(address, nullptr);
+  EXPECT_EQ(address->AddPart(PBN_TYPE_STREET, u"Masarykova 3"), 0u);
+  std::vector<std::pair<WORD, std::u16string>> held;
+  for (const auto& [type, sub] : address->GetSubParts()) {
+    held.emplace_back(type, std::u16string(sub->GetText()));
+  }
+  const std::vector<std::pair<WORD, std::u16string>> expected = {
+      {PBN_TYPE_CITY, u"Brno"}, {PBN_TYPE_COUNTRY, u"Česko"}, {PBN_TYPE_STREET, u"Masarykova 3"}};
+  EXPECT_EQ(held, expected);
+
+  CPhonebookItem written;
+  written.SetIndex(3);
+  CAddressPart* same = written.AddAddressPart(PBN_TYPE_HOME_ADDRESS);
+  ASSERT_NE(same, nullptr);
+  for (const auto& [type, text] : expected) {
+    ASSERT_EQ(same->AddPart(type, text), 0u);
+  }
+  target.SetIndex(3);
+  EXPECT_EQ(Encode(target), Encode(written));
+}
+
 }  // namespace
+

@@ -1,0 +1,66 @@
+// Runs of heap memory that a decoding thread carves entry blocks out of, one after the other.
+//
+// Reading a class makes one block per entry, thousands in a row, each living as long as its
+// entry. Taking each from the heap costs more than the decode's own work on a typical entry
+// (the heap's slow path: the blocks of the class read before were just freed), while carving
+// from a slab is a bump of a pointer.
+//
+// A slab is done with when every block carved from it has gone and its thread carves no more
+// from it, whichever thread lets the last block go. The carving thread counts its blocks in
+// plain memory and adds them to the shared count only when it moves on to a new slab: an
+// atomic step per block would wait for every store into the fresh blocks before it.
+//
+// Slabs done with are kept for the next decodes, up to kKeptBytes in the process, beyond
+// that they go back to the heap. Without them a class read again after it was freed would
+// find the heap handed back to the system (the heap trims its top once the blocks of a whole
+// class have merged there) and fault in every page afresh, which costs as much as the decode.
+//
+// The price: the memory of a block that goes is reused only when its whole slab goes. An
+// entry that stays pins its slab, so only blocks of decodes take slabs, and only those small
+// against a slab (kLargestBlock).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class CItemSlab {
+public:
+  // Below the heap's threshold for mapping blocks on their own, so a new slab costs no system
+  // call, and room for about a hundred typical entries.
+  static constexpr std::size_t kBytes = 64 * 1024;
+  // Larger blocks (an entry with a picture or a long note) come from the heap on their own.
+  static constexpr std::size_t kLargestBlock = kBytes / 16;
+  // What the process keeps of slabs done with: a class holds at most 65,536 entries (stream
+  // identifiers have 16 bits), typically 40 MB of them, so the largest class can be read
+  // again from the memory it was freed into.
+  static constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+
+  // `bytes` (a multiple of 8, at most kLargestBlock) from the calling thread's slab, and the
+  // slab it lies in, which the block must be given back to (Drop). Null when memory runs out.
+  [[nodiscard]] static void* Carve(std::size_t bytes, CItemSlab*& slab) noexcept;
+
+  // One block carved from this slab has gone; from any thread.
+  void Drop() noexcept;
+
+  // The memory the process keeps now in slabs done with (for the memory figures).
+  [[nodiscard]] static std::size_t KeptBytes() noexcept;
+
+  CItemSlab(const CItemSlab&) = delete;
+  CItemSlab& operator=(const CItemSlab&) = delete;
+
+private:
+  friend class CItemSlabCarver;
+  CItemSlab() = default;
+  ~CItemSlab() = default;
+
+  // Stands for the blocks its thread has not counted in yet: far more than a slab can hold,
+  // so that the count cannot reach zero before they are.
+  static constexpr std::int64_t kUncounted = std::int64_t{1} << 40;
+
+  // Done with: kept for the next decodes, or freed.
+  void Recycle() noexcept;
+
+  // The blocks not yet dropped, plus kUncounted while the slab is its thread's.
+  std::atomic<std::int64_t> m_holders{kUncounted};
+};

@@ -1,0 +1,133 @@
+// The slabs decodes carve their entries' blocks from: a slab is done with once its thread has
+// moved on and every block in it has gone, from whichever thread, and is then kept for the
+// next decodes up to a limit. Each test carves on threads of its own, so that the thread the
+// test runs on holds no slab. A slab recycled twice, or never, shows under the address
+// sanitizer as a second free or a leak.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+#include "src/phonebook/CItemArena.h"
+#include "src/phonebook/CItemSlab.h"
+
+namespace {
+
+// A block a slab holds `perSlab` of, and not one more (16 at least: larger ones take the heap).
+std::size_t CapacityForBlocksPerSlab(std::size_t perSlab) {
+  return CItemSlab::kBytes / perSlab - CItemArena::BlockBytes(0) - 64;
+}
+
+// `count` private blocks of `capacity` bytes, made on a thread that ends before this returns.
+std::vector<CItemArena*> CarveOnAThreadOfItsOwn(std::size_t count, std::size_t capacity) {
+  std::vector<CItemArena*> blocks;
+  std::thread([&] {
+    for (std::size_t i = 0; i < count; ++i) {
+      CItemArena* block = CItemArena::CreatePrivate(capacity);
+      if (block == nullptr) {
+        return;
+      }
+      block->Publish();
+      blocks.push_back(block);
+    }
+  }).join();
+  return blocks;
+}
+
+TEST(CItemSlabTest, ASlabIsKeptWhenItsLastBlockGoesAndTakenByTheNextDecode) {
+  const std::size_t capacity = CapacityForBlocksPerSlab(16);
+  std::vector<CItemArena*> blocks = CarveOnAThreadOfItsOwn(3, capacity);
+  ASSERT_EQ(blocks.size(), 3u);
+  // Blocks of one decoding thread lie one after the other.
+  EXPECT_EQ(reinterpret_cast<std::byte*>(blocks[1]) - reinterpret_cast<std::byte*>(blocks[0]),
+            static_cast<std::ptrdiff_t>(CItemArena::BlockBytes(capacity)));
+  const std::size_t kept = CItemSlab::KeptBytes();
+  blocks[0]->Release();
+  blocks[2]->Release();
+  EXPECT_EQ(CItemSlab::KeptBytes(), kept) << "a block still lies in the slab";
+  blocks[1]->Release();
+  EXPECT_EQ(CItemSlab::KeptBytes(), kept + CItemSlab::kBytes);
+
+  std::vector<CItemArena*> next = CarveOnAThreadOfItsOwn(1, capacity);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(CItemSlab::KeptBytes(), kept) << "the next decode takes the kept slab";
+  next[0]->Release();
+  EXPECT_EQ(CItemSlab::KeptBytes(), kept + CItemSlab::kBytes);
+}
+
+// While its thread may still carve from a slab, the slab stays, though every block carved so
+// far has gone; it is done with when the thread ends. (A thread that moves on to a new slab
+// takes the one just done with straight back.)
+TEST(CItemSlabTest, ASlabItsThreadStillCarvesFromStays) {
+  const std::size_t capacity = CapacityForBlocksPerSlab(16);
+  std::size_t keptBefore = 0;
+  std::size_t keptWhileCarving = 0;
+  std::size_t keptAfterMovingOn = 0;
+  std::thread([&] {
+    {
+      // The first block takes the thread's slab (perhaps one kept before).
+      CItemArenaRef block(CItemArena::CreatePrivate(capacity));
+      ASSERT_NE(block.Get(), nullptr);
+      keptBefore = CItemSlab::KeptBytes();
+    }
+    CItemArenaRef second(CItemArena::CreatePrivate(capacity));
+    ASSERT_NE(second.Get(), nullptr);
+    second.Reset();
+    keptWhileCarving = CItemSlab::KeptBytes();
+    for (int i = 0; i < 16; ++i) {
+      CItemArenaRef block(CItemArena::CreatePrivate(capacity));
+      ASSERT_NE(block.Get(), nullptr);
+    }
+    keptAfterMovingOn = CItemSlab::KeptBytes();
+  }).join();
+  EXPECT_EQ(keptWhileCarving, keptBefore);
+  EXPECT_EQ(keptAfterMovingOn, keptBefore);
+  EXPECT_EQ(CItemSlab::KeptBytes(), keptBefore + CItemSlab::kBytes);
+}
+
+// The blocks of a class read go from many threads at once (entries handed on, a view closed
+// while a worker still holds parts): each slab must be done with exactly once.
+TEST(CItemSlabTest, BlocksLetGoFromSeveralThreadsAtOnceRecycleEachSlabOnce) {
+  constexpr std::size_t kPerSlab = 16;
+  constexpr std::size_t kSlabs = 40;
+  const std::vector<CItemArena*> blocks = CarveOnAThreadOfItsOwn(kPerSlab * kSlabs, CapacityForBlocksPerSlab(kPerSlab));
+  ASSERT_EQ(blocks.size(), kPerSlab * kSlabs);
+  const std::size_t kept = CItemSlab::KeptBytes();
+  constexpr std::size_t kThreads = 4;
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&blocks, t] {
+      for (std::size_t i = t; i < blocks.size(); i += kThreads) {
+        blocks[i]->Release();
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  // Every block went; the slabs lie at most one apart from the carving, so all are done with.
+  const std::size_t slabs = (CItemSlab::KeptBytes() - kept) / CItemSlab::kBytes;
+  EXPECT_GE(slabs, kSlabs);
+  EXPECT_LE(slabs, kSlabs + 1);
+}
+
+// Beyond the limit a slab done with goes back to the heap, and blocks too large for a slab
+// come from the heap on their own.
+TEST(CItemSlabTest, WhatIsKeptStopsAtTheLimitAndLargeBlocksTakeTheHeap) {
+  const std::size_t capacity = CapacityForBlocksPerSlab(16);
+  const std::size_t slabs = CItemSlab::kKeptBytes / CItemSlab::kBytes + 8;
+  const std::vector<CItemArena*> blocks = CarveOnAThreadOfItsOwn(16 * slabs, capacity);
+  ASSERT_EQ(blocks.size(), 16 * slabs);
+  for (CItemArena* block : blocks) {
+    block->Release();
+  }
+  EXPECT_EQ(CItemSlab::KeptBytes(), CItemSlab::kKeptBytes);
+
+  std::vector<CItemArena*> large = CarveOnAThreadOfItsOwn(1, CItemSlab::kLargestBlock);
+  ASSERT_EQ(large.size(), 1u);
+  EXPECT_EQ(CItemSlab::KeptBytes(), CItemSlab::kKeptBytes) << "no slab was taken for it";
+  large[0]->Release();
+}
+
+}  // namespace
