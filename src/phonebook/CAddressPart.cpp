@@ -150,7 +150,9 @@ DWORD CAddressPart::AddPart(WORD type, const WCHAR* text) {
   return AddPart(type, text == nullptr ? std::u16string_view() : std::u16string_view(text));
 }
 
-bool CAddressPart::MeasurePlainItems(const BYTE* pos, const BYTE* end, std::size_t& blockBytes) {
+bool CAddressPart::MeasurePlainItems(const BYTE* pos, const BYTE* end, std::size_t& fields,
+                                     std::size_t& blockBytes) {
+  fields = 0;
   blockBytes = 0;
   for (const BYTE* at = pos; at != end;) {
     if (static_cast<std::size_t>(end - at) < kItemHeaderSize) {
@@ -162,6 +164,7 @@ bool CAddressPart::MeasurePlainItems(const BYTE* pos, const BYTE* end, std::size
       return false;
     }
     at += kItemHeaderSize + length;
+    ++fields;
     blockBytes += CItemArena::ObjectBytes(sizeof(CTextPart)) + CItemArena::UnitBytes(length / 2) +
                   CItemArena::ObjectBytes(kSubPartNodeBytes);
   }
@@ -203,7 +206,7 @@ void CopyUnits(char16_t* to, const BYTE* text, std::size_t units) {
 
 bool CAddressPart::AddPlainItems(const BYTE* pos, const BYTE* end, DWORD& result) {
   result = 0;
-  if (std::size_t blockBytes = 0; !MeasurePlainItems(pos, end, blockBytes)) {
+  if (std::size_t fields = 0, blockBytes = 0; !MeasurePlainItems(pos, end, fields, blockBytes)) {
     return false;
   }
   // A part the decoder just made in its entry's block takes its sub-parts into the block too,

@@ -59,9 +59,11 @@ public:
   // the block has room: the sub-part, its text and its node.
   [[nodiscard]] bool AddPlainItems(const BYTE* pos, const BYTE* end, DWORD& result);
   static constexpr std::size_t kMaxPlainTextUnits = 256;
-  // Whether AddPlainItems takes the payload in [pos, end), and what it places in the entry's
-  // block for it (`blockBytes`), for the decoder that sizes the block.
-  [[nodiscard]] static bool MeasurePlainItems(const BYTE* pos, const BYTE* end, std::size_t& blockBytes);
+  // Whether AddPlainItems takes the payload in [pos, end), how many sub-parts it makes at most
+  // (`fields`) and what it places in the entry's block for them (`blockBytes`), for the
+  // decoder that sizes the block.
+  [[nodiscard]] static bool MeasurePlainItems(const BYTE* pos, const BYTE* end, std::size_t& fields,
+                                              std::size_t& blockBytes);
   // What a sub-part's node in the map takes, for sizing a block up front: a tree node is
   // three links and a colour before its value. An estimate that comes out short only sends
   // the last node to the heap.

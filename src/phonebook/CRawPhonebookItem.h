@@ -260,7 +260,7 @@ private:
   // Sizes the part list for the records in [pos, end) at once and makes the item's block
   // with room for `labelUnits` and what those records will place in it. Texts that lie in an
   // older block become copies of their own first. May throw std::bad_alloc.
-  // Returns how many parts those records make.
+  // Returns how many identifiers those records take: their parts and an address's sub-parts.
   [[nodiscard]] std::size_t PrepareForRecords(std::size_t labelUnits, const BYTE* pos, const BYTE* end,
                                               const DecodeState& state);
   // What the block of an item takes for a label of `labelUnits`, what the records counted

@@ -268,6 +268,8 @@ inline void PrefetchToWrite(const void* from, std::size_t bytes) {
 
 struct CRawPhonebookItem::RecordCounts {
   std::size_t parts = 0;
+  // Parts within parts (an address's fields): they take identifiers, not places in the list.
+  std::size_t subParts = 0;
   std::size_t arenaBytes = 0;
 };
 
@@ -335,8 +337,9 @@ RecordCounts CountRecords(const BYTE* pos, const BYTE* end) {
       case PBN_FORMAT_ADDRESS: {
         ++counts.parts;
         counts.arenaBytes += PartBytes(sizeof(CAddressPart));
-        if (std::size_t subParts = 0; CAddressPart::MeasurePlainItems(pos - length, pos, subParts)) {
-          counts.arenaBytes += subParts;
+        if (std::size_t fields = 0, bytes = 0; CAddressPart::MeasurePlainItems(pos - length, pos, fields, bytes)) {
+          counts.subParts += fields;
+          counts.arenaBytes += bytes;
         }
         break;
       }
@@ -816,7 +819,7 @@ std::size_t CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const B
     } catch (const std::bad_alloc&) {
       // Not fatal: the part that finds no room reports it where it is added.
     }
-    return counts.parts;
+    return counts.parts + counts.subParts;
   }
   // Without a block (no room for one) every value goes to the heap instead.
   CItemArenaRef arena(CItemArena::CreatePrivate(bytes));
@@ -843,11 +846,11 @@ std::size_t CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const B
     // Not fatal here: the part that finds no room reports it where it is added. The list
     // then stays where it is, so the old block must stay too.
     if (m_arena.Get() != nullptr && m_parts.get_allocator().GetArena() == m_arena.Get()) {
-      return counts.parts;
+      return counts.parts + counts.subParts;
     }
   }
   m_arena = std::move(arena);
-  return counts.parts;
+  return counts.parts + counts.subParts;
 }
 
 std::size_t CRawPhonebookItem::BlockBytes(std::size_t labelUnits, std::size_t recordBytes, std::size_t partCount) {
