@@ -303,6 +303,17 @@ TEST(CItemArenaTest, AnEntryMadeByItsDecodeEqualsOneDecodedIntoANewItem) {
   }
 }
 
+// The entry the phonebook makes of `bytes` (CPhonebookItem::MakeDecoded), or none when the
+// decode failed.
+std::unique_ptr<CPhonebookItem> MakeByItsDecode(const Bytes& bytes) {
+  CInputMemStream input(bytes.data(), static_cast<DWORD>(bytes.size()));
+  CMemBuffer buffer;
+  DWORD code = 0xDEADBEEF;
+  std::unique_ptr<CPhonebookItem> made = CPhonebookItem::MakeDecoded(1, input, buffer, code);
+  EXPECT_EQ(code, 0u);
+  return code == 0 ? std::move(made) : nullptr;
+}
+
 // An entry made by its decode lies in the block of what it holds. Its parts (an address with
 // its sub-parts among them) handed to another entry stay whole after it goes, and the entry
 // itself can be changed, emptied and read again before it goes.
@@ -310,12 +321,8 @@ TEST(CItemArenaTest, WhatAnEntryMadeByItsDecodeHandsOnOutlivesIt) {
   const Bytes bytes = AddressEntry();
   CPhonebookItem target;
   {
-    CInputMemStream input(bytes.data(), static_cast<DWORD>(bytes.size()));
-    CMemBuffer buffer;
-    DWORD code = 0xDEADBEEF;
-    std::unique_ptr<CPhonebookItem> made = CPhonebookItem::MakeDecoded(1, input, buffer, code);
+    std::unique_ptr<CPhonebookItem> made = MakeByItsDecode(bytes);
     ASSERT_NE(made, nullptr);
-    ASSERT_EQ(code, 0u);
     ASSERT_EQ(made->GetPartCount(), 2u);
     ASSERT_NE(target.AppendPart(made->TakePart(made->GetPart(1))), nullptr);
 
@@ -324,6 +331,7 @@ TEST(CItemArenaTest, WhatAnEntryMadeByItsDecodeHandsOnOutlivesIt) {
     EXPECT_EQ(made->GetLabel(), u"Changed");
     EXPECT_EQ(made->FreeContent(), 0u);
     CInputMemStream again(bytes.data(), static_cast<DWORD>(bytes.size()));
+    CMemBuffer buffer;
     ASSERT_EQ(made->ProcessStream(again, buffer), 0u);
     EXPECT_EQ(Encode(*made), bytes);
     ASSERT_NE(target.AppendPart(made->TakePart(made->GetPart(0))), nullptr);
@@ -345,12 +353,8 @@ TEST(CItemArenaTest, ADecodedAddressCanBeChangedLikeAnyOther) {
   const Bytes bytes = AddressEntry();
   CPhonebookItem target;
   {
-    CInputMemStream input(bytes.data(), static_cast<DWORD>(bytes.size()));
-    CMemBuffer buffer;
-    DWORD code = 0xDEADBEEF;
-    std::unique_ptr<CPhonebookItem> made = CPhonebookItem::MakeDecoded(1, input, buffer, code);
+    std::unique_ptr<CPhonebookItem> made = MakeByItsDecode(bytes);
     ASSERT_NE(made, nullptr);
-    ASSERT_EQ(code, 0u);
     auto* address = dynamic_cast<CAddressPart*>(made->GetPart(1));
     ASSERT_NE(address, nullptr);
     EXPECT_FALSE(address->IsModified());
