@@ -273,6 +273,7 @@ void DecodeAgainstMemcpy(benchmark::State& state, MakeItem make) {
     const auto start = Clock::now();
     copyAll();
     const auto copied = Clock::now();
+    const CItemSlabScope slabs;  // as a class read decodes its entries
     for (int n = 0; n < kItems; ++n) {
       const std::size_t begin = streams.offsets[n];
       CInputMemStream input(streams.bytes.data() + begin, static_cast<DWORD>(streams.offsets[n + 1] - begin));
@@ -315,6 +316,7 @@ void MemoryPerItem(benchmark::State& state, MakeItem make) {
     g_allocations = 0;
     const std::size_t keptBefore = CItemSlab::KeptBytes();
     g_counting = true;
+    const CItemSlabScope slabs;
     for (int n = 0; n < kItems; ++n) {
       const std::size_t start = streams.offsets[n];
       CInputMemStream input(streams.bytes.data() + start,

@@ -240,8 +240,9 @@ DWORD CAddressPart::AddDecodedPart(WORD type, const BYTE* text, std::size_t unit
       if (auto found = m_subParts.lower_bound(type); found == m_subParts.end() || found->first != type) {
         char16_t* const placed = block->CarveUnits(units);
         CopyUnits(placed, text, units);
-        std::unique_ptr<CTextPart> part(::new (block->Carve(kPartBytes))
-                                            CTextPart(GetOwner(), type, InBlock{*block, false, NextUniqueId()}, placed, units));
+        void* const place = block->Carve(kPartBytes);
+        std::unique_ptr<CTextPart> part(
+            ::new (place) CTextPart(GetOwner(), type, InBlock{*block, false, NextUniqueId()}, placed, units));
         // A sub-part given its first text is modified, and so is the address.
         part->SetModified(true);
         m_subParts.emplace_hint(found, type, std::move(part));

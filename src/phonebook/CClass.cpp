@@ -7,6 +7,7 @@
 #include "src/core/Log.h"
 #include "src/device/CInputVorStream.h"
 #include "src/phonebook/CCacheProgress2CSafeReadClassProgress.h"
+#include "src/phonebook/CItemSlab.h"
 #include "src/phonebook/CReadClassProgress2CSafeReadClassProgress.h"
 #include "src/phonebook/ChangeStamp.h"
 #include "src/phonebook/ClassCachedNotification.h"
@@ -123,6 +124,8 @@ DWORD CClass::ReadStreams(HSOURCE source, DWORD classId, CInputVorStream& input,
   DWORD result = 0;
   CMemBuffer scratch;
   DWORD lastReport = 0;
+  // The entries of the class are carved from slabs, one after the other.
+  const CItemSlabScope slabs;
   for (DWORD i = 0; i < count; ++i) {
     std::unique_ptr<CClassStream> stream;
     DWORD code = input.Open(source, m_capability, i);

@@ -28,7 +28,9 @@ CItemArena* CItemArena::CreatePrivate(std::size_t capacity) noexcept {
     if (void* place = CItemSlab::Carve(bytes, slab); place != nullptr) {
       block = ::new (place) CItemArena(static_cast<std::uint32_t>(ObjectBytes(capacity)), slab);
     }
-  } else {
+  }
+  // Outside a class read, or when no slab could be had, the heap.
+  if (block == nullptr) {
     block = Create(capacity);
   }
   if (block != nullptr) {

@@ -31,8 +31,8 @@ public:
   // The same, for the decode that fills it: until Publish only the creating thread can reach
   // the block, and its count moves by plain loads and stores. (An atomic step on a block
   // just taken from the heap waits for every store into its fresh memory before it, and a
-  // decode takes one reference per part.) Null also above 1 GiB (see kPrivate). A block
-  // small against a slab is carved from the thread's slab (CItemSlab) instead of the heap.
+  // decode takes one reference per part.) Null also above 1 GiB (see kPrivate). Inside a
+  // class read (CItemSlabScope) a block small against a slab is carved from a slab instead.
   [[nodiscard]] static CItemArena* CreatePrivate(std::size_t capacity) noexcept;
 
   CItemArena(const CItemArena&) = delete;

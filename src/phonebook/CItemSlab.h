@@ -1,16 +1,19 @@
-// Runs of heap memory that a decoding thread carves entry blocks out of, one after the other.
+// Runs of heap memory that a class read carves its entries' blocks out of, one after the other.
 //
 // Reading a class makes one block per entry, thousands in a row, each living as long as its
 // entry. Taking each from the heap costs more than the decode's own work on a typical entry
 // (the heap's slow path: the blocks of the class read before were just freed), while carving
-// from a slab is a bump of a pointer.
+// from a slab is a bump of a pointer. So while a CItemSlabScope lives on a thread (a class
+// read opens one), the decodes of that thread carve their blocks from slabs; elsewhere a
+// block is a heap block of its own.
 //
-// A slab is done with when every block carved from it has gone and its thread carves no more
-// from it, whichever thread lets the last block go. The carving thread counts its blocks in
-// plain memory and adds them to the shared count only when it moves on to a new slab: an
-// atomic step per block would wait for every store into the fresh blocks before it.
+// A slab is done with when its scope has moved on from it (to a new slab, or by ending) and
+// every block carved from it has gone, whichever thread lets the last block go. The scope
+// counts its blocks in plain memory and adds them to the slab's shared count only when it
+// moves on: an atomic step per block would wait for every store into the fresh blocks before
+// it.
 //
-// Slabs done with are kept for the next decodes, up to kKeptBytes in the process, beyond
+// Slabs done with are kept for the next class reads, up to kKeptBytes in the process, beyond
 // that they go back to the heap. Without them a class read again after it was freed would
 // find the heap handed back to the system (the heap trims its top once the blocks of a whole
 // class have merged there) and fault in every page afresh, which costs as much as the decode.
@@ -36,8 +39,9 @@ public:
   // again from the memory it was freed into.
   static constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
 
-  // `bytes` (a multiple of 8, at most kLargestBlock) from the calling thread's slab, and the
-  // slab it lies in, which the block must be given back to (Drop). Null when memory runs out.
+  // `bytes` (a multiple of 8, at most kLargestBlock) from the slab of the calling thread's
+  // scope, and the slab it lies in, which the block must be given back to (Drop). Null when no
+  // scope is open on the thread or memory runs out.
   [[nodiscard]] static void* Carve(std::size_t bytes, CItemSlab*& slab) noexcept;
 
   // One block carved from this slab has gone; from any thread.
@@ -50,17 +54,40 @@ public:
   CItemSlab& operator=(const CItemSlab&) = delete;
 
 private:
-  friend class CItemSlabCarver;
+  friend class CItemSlabScope;
   CItemSlab() = default;
   ~CItemSlab() = default;
 
-  // Stands for the blocks its thread has not counted in yet: far more than a slab can hold,
-  // so that the count cannot reach zero before they are.
+  // Stands for the blocks its scope has not counted in yet: far more than a slab can hold, so
+  // that the count cannot reach zero before they are.
   static constexpr std::int64_t kUncounted = std::int64_t{1} << 40;
 
   // Done with: kept for the next decodes, or freed.
   void Recycle() noexcept;
 
-  // The blocks not yet dropped, plus kUncounted while the slab is its thread's.
+  // The blocks not yet dropped, plus kUncounted while a scope carves from the slab.
   std::atomic<std::int64_t> m_holders{kUncounted};
+};
+
+// While it lives, the decodes of its thread carve their blocks from slabs. A scope opened
+// inside another one on the same thread changes nothing. Not to be handed to another thread.
+class CItemSlabScope {
+public:
+  CItemSlabScope() noexcept;
+  ~CItemSlabScope();
+  CItemSlabScope(const CItemSlabScope&) = delete;
+  CItemSlabScope& operator=(const CItemSlabScope&) = delete;
+
+private:
+  friend class CItemSlab;
+  void* Carve(std::size_t bytes, CItemSlab*& slab) noexcept;
+  bool Renew() noexcept;
+  void Retire() noexcept;
+
+  // The scope this one stands in for, if any: then this one does nothing.
+  CItemSlabScope* m_outer;
+  CItemSlab* m_slab = nullptr;
+  std::byte* m_next = nullptr;
+  std::byte* m_end = nullptr;
+  std::int64_t m_carved = 0;
 };

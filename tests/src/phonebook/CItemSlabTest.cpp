@@ -1,11 +1,11 @@
-// The slabs decodes carve their entries' blocks from: a slab is done with once its thread has
-// moved on and every block in it has gone, from whichever thread, and is then kept for the
-// next decodes up to a limit. Each test carves on threads of its own, so that the thread the
-// test runs on holds no slab. A slab recycled twice, or never, shows under the address
-// sanitizer as a second free or a leak.
+// The slabs a class read carves its entries' blocks from: a slab is done with once its scope
+// has moved on and every block in it has gone, from whichever thread, and is then kept for the
+// next reads up to a limit. Each test carves on threads of its own. A slab recycled twice, or
+// never, shows under the address sanitizer as a second free or a leak.
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,10 +19,15 @@ std::size_t CapacityForBlocksPerSlab(std::size_t perSlab) {
   return CItemSlab::kBytes / perSlab - CItemArena::BlockBytes(0) - 64;
 }
 
-// `count` private blocks of `capacity` bytes, made on a thread that ends before this returns.
-std::vector<CItemArena*> CarveOnAThreadOfItsOwn(std::size_t count, std::size_t capacity) {
+// `count` private blocks of `capacity` bytes, made in a slab scope (or none) on a thread that
+// ends before this returns.
+std::vector<CItemArena*> CarveOnAThreadOfItsOwn(std::size_t count, std::size_t capacity, bool inScope = true) {
   std::vector<CItemArena*> blocks;
   std::thread([&] {
+    std::optional<CItemSlabScope> scope;
+    if (inScope) {
+      scope.emplace();
+    }
     for (std::size_t i = 0; i < count; ++i) {
       CItemArena* block = CItemArena::CreatePrivate(capacity);
       if (block == nullptr) {
@@ -56,34 +61,60 @@ TEST(CItemSlabTest, ASlabIsKeptWhenItsLastBlockGoesAndTakenByTheNextDecode) {
   EXPECT_EQ(CItemSlab::KeptBytes(), kept + CItemSlab::kBytes);
 }
 
-// While its thread may still carve from a slab, the slab stays, though every block carved so
-// far has gone; it is done with when the thread ends. (A thread that moves on to a new slab
-// takes the one just done with straight back.)
-TEST(CItemSlabTest, ASlabItsThreadStillCarvesFromStays) {
+// While its scope may still carve from a slab, the slab stays, though every block carved so
+// far has gone; it is done with when the scope ends. (A scope that moves on to a new slab
+// takes the one just done with straight back.) A scope opened inside it changes nothing.
+TEST(CItemSlabTest, ASlabItsScopeStillCarvesFromStays) {
   const std::size_t capacity = CapacityForBlocksPerSlab(16);
   std::size_t keptBefore = 0;
-  std::size_t keptWhileCarving = 0;
   std::size_t keptAfterMovingOn = 0;
+  std::size_t keptAfterTheInnerScope = 0;
+  std::ptrdiff_t apart = 0;
+  std::size_t keptAtTheEnd = 0;
   std::thread([&] {
     {
-      // The first block takes the thread's slab (perhaps one kept before).
-      CItemArenaRef block(CItemArena::CreatePrivate(capacity));
-      ASSERT_NE(block.Get(), nullptr);
-      keptBefore = CItemSlab::KeptBytes();
+      const CItemSlabScope scope;
+      CItemArena* first = nullptr;
+      {
+        // The first block takes the scope's slab (perhaps one kept before).
+        CItemArenaRef block(CItemArena::CreatePrivate(capacity));
+        ASSERT_NE(block.Get(), nullptr);
+        first = block.Get();
+        keptBefore = CItemSlab::KeptBytes();
+      }
+      {
+        const CItemSlabScope inner;
+        CItemArenaRef second(CItemArena::CreatePrivate(capacity));
+        ASSERT_NE(second.Get(), nullptr);
+        apart = reinterpret_cast<std::byte*>(second.Get()) - reinterpret_cast<std::byte*>(first);
+      }
+      keptAfterTheInnerScope = CItemSlab::KeptBytes();
+      for (int i = 0; i < 16; ++i) {
+        CItemArenaRef block(CItemArena::CreatePrivate(capacity));
+        ASSERT_NE(block.Get(), nullptr);
+      }
+      keptAfterMovingOn = CItemSlab::KeptBytes();
     }
-    CItemArenaRef second(CItemArena::CreatePrivate(capacity));
-    ASSERT_NE(second.Get(), nullptr);
-    second.Reset();
-    keptWhileCarving = CItemSlab::KeptBytes();
-    for (int i = 0; i < 16; ++i) {
-      CItemArenaRef block(CItemArena::CreatePrivate(capacity));
-      ASSERT_NE(block.Get(), nullptr);
-    }
-    keptAfterMovingOn = CItemSlab::KeptBytes();
+    keptAtTheEnd = CItemSlab::KeptBytes();
   }).join();
-  EXPECT_EQ(keptWhileCarving, keptBefore);
+  EXPECT_EQ(apart, static_cast<std::ptrdiff_t>(CItemArena::BlockBytes(capacity)));
+  EXPECT_EQ(keptAfterTheInnerScope, keptBefore);
   EXPECT_EQ(keptAfterMovingOn, keptBefore);
-  EXPECT_EQ(CItemSlab::KeptBytes(), keptBefore + CItemSlab::kBytes);
+  EXPECT_EQ(keptAtTheEnd, keptBefore + CItemSlab::kBytes);
+}
+
+// Outside a class read every block is a heap block of its own: nothing is carved or kept, and
+// a thread leaves no slab behind.
+TEST(CItemSlabTest, OutsideAScopeBlocksTakeTheHeap) {
+  const std::size_t kept = CItemSlab::KeptBytes();
+  std::vector<CItemArena*> blocks = CarveOnAThreadOfItsOwn(20, CapacityForBlocksPerSlab(16), false);
+  ASSERT_EQ(blocks.size(), 20u);
+  EXPECT_NE(reinterpret_cast<std::byte*>(blocks[1]) - reinterpret_cast<std::byte*>(blocks[0]),
+            static_cast<std::ptrdiff_t>(CItemArena::BlockBytes(CapacityForBlocksPerSlab(16))));
+  for (CItemArena* block : blocks) {
+    block->Release();
+  }
+  EXPECT_EQ(CItemSlab::KeptBytes(), kept);
 }
 
 // The blocks of a class read go from many threads at once (entries handed on, a view closed
