@@ -9,6 +9,7 @@
 
 #include "fuzz/phonebook/ItemRoundTrip.h"
 #include "src/phonebook/CAddressPart.h"
+#include "src/phonebook/CItemSlab.h"
 #include "src/phonebook/CPhonebookItem.h"
 #include "src/streams/CAddressStreamProcessing.h"
 #include "src/streams/CInputMemStream.h"
@@ -45,6 +46,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < first.GetPartCount(); ++i) {
       FUZZ_CHECK(made->GetPart(i)->IsModified() == first.GetPart(i)->IsModified());
       FUZZ_CHECK(made->GetPart(i)->GetDefaultMark() == first.GetPart(i)->GetDefaultMark());
+    }
+    {
+      // As a class read makes it: into the room its slab has left, its records not counted
+      // first.
+      const CItemSlabScope classRead;
+      CInputMemStream inRead(data, static_cast<DWORD>(size));
+      const std::unique_ptr<CPhonebookItem> read = CPhonebookItem::MakeDecoded(0, inRead, buffer, code);
+      FUZZ_CHECK(read != nullptr && code == firstCode);
+      FUZZ_CHECK(read->GetFlags() == first.GetFlags());
+      FUZZ_CHECK(items_test::Describe(*read) == firstText);
+      FUZZ_CHECK(read->IsModified() == first.IsModified());
+      FUZZ_CHECK(read->GetPartCount() == first.GetPartCount());
+      for (std::size_t i = 0; i < first.GetPartCount(); ++i) {
+        FUZZ_CHECK(read->GetPart(i)->IsModified() == first.GetPart(i)->IsModified());
+      }
     }
     streams_test::CSeamInputStream madePieces(bytes, size == 0 ? 0 : data[0] % (size + 1));
     const std::unique_ptr<CPhonebookItem> pieced = CPhonebookItem::MakeDecoded(0, madePieces, buffer, code);

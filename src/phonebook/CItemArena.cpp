@@ -1,5 +1,6 @@
 #include "src/phonebook/CItemArena.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -37,6 +38,26 @@ CItemArena* CItemArena::CreatePrivate(std::size_t capacity) noexcept {
     block->m_references.store(1 | kPrivate, std::memory_order_relaxed);
   }
   return block;
+}
+
+CItemArena* CItemArena::OpenPrivate(std::size_t minimum) noexcept {
+  CItemSlab* slab = nullptr;
+  std::size_t bytes = 0;
+  void* const place = CItemSlab::OpenTail(BlockBytes(minimum), bytes, slab);
+  if (place == nullptr) {
+    return nullptr;
+  }
+  // The room after the header; the slab's room ends anywhere on a text's 2-byte grain, and
+  // so may this capacity, since texts are carved from its end.
+  const std::size_t capacity = std::min<std::size_t>(bytes - HeaderBytes(), kMaxPrivateCapacity);
+  auto* const block = ::new (place) CItemArena(static_cast<std::uint32_t>(capacity), slab);
+  block->m_references.store(1 | kPrivate, std::memory_order_relaxed);
+  return block;
+}
+
+void CItemArena::Close() noexcept {
+  CItemSlab::CloseOpen(Storage() + m_objectEnd, Storage() + m_textStart);
+  m_objectEnd = m_textStart;
 }
 
 void CItemArena::Free() noexcept {

@@ -34,6 +34,15 @@ public:
   // decode takes one reference per part.) Null also above 1 GiB (see kPrivate). Inside a
   // class read (CItemSlabScope) a block small against a slab is carved from a slab instead.
   [[nodiscard]] static CItemArena* CreatePrivate(std::size_t capacity) noexcept;
+  // A private block for a decode that cannot tell its size before it ends: inside a class
+  // read, all the room left in the thread's slab, at least `minimum` bytes. Texts are carved
+  // from the back of that room and objects from its front, as in any block; Close gives back
+  // what lies between when the decode is done. Until then no other block is carved from the
+  // slab. Null outside a class read (the caller then sizes a block as for CreatePrivate).
+  [[nodiscard]] static CItemArena* OpenPrivate(std::size_t minimum) noexcept;
+  // Ends an open block: the room it left between its objects and its texts goes back to the
+  // slab, and the block takes nothing more (GetFree is 0 from here on).
+  void Close() noexcept;
 
   CItemArena(const CItemArena&) = delete;
   CItemArena& operator=(const CItemArena&) = delete;
@@ -132,7 +141,9 @@ private:
 
   std::atomic<std::uint32_t> m_references{1};
   std::uint32_t m_capacity;
-  // Objects take [0, m_objectEnd), texts [m_textStart, m_capacity).
+  // Objects take [0, m_objectEnd), texts [m_textStart, m_capacity). A closed open block has
+  // m_objectEnd at m_textStart: the room between them belongs to the slab again. (Only
+  // Allocate and Carve, which a closed block no longer serves, need the end of its objects.)
   std::uint32_t m_objectEnd = 0;
   std::uint32_t m_textStart;
   // The slab the block was carved from, or none for a block of its own on the heap.

@@ -66,6 +66,17 @@ void* CItemSlab::Carve(std::size_t bytes, CItemSlab*& slab) noexcept {
   return scope == nullptr ? nullptr : scope->Carve(bytes, slab);
 }
 
+void* CItemSlab::OpenTail(std::size_t minimum, std::size_t& bytes, CItemSlab*& slab) noexcept {
+  CItemSlabScope* const scope = t_scope;
+  return scope == nullptr ? nullptr : scope->OpenTail(minimum, bytes, slab);
+}
+
+void CItemSlab::CloseOpen(std::byte* frontEnd, std::byte* backStart) noexcept {
+  if (CItemSlabScope* const scope = t_scope; scope != nullptr) {
+    scope->CloseOpen(frontEnd, backStart);
+  }
+}
+
 void CItemSlab::Drop() noexcept {
   if (m_holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     Recycle();
@@ -96,6 +107,9 @@ CItemSlabScope::~CItemSlabScope() {
 }
 
 void* CItemSlabScope::Carve(std::size_t bytes, CItemSlab*& slab) noexcept {
+  if (m_open) {
+    return nullptr;
+  }
   if (static_cast<std::size_t>(m_end - m_next) < bytes && !Renew()) {
     return nullptr;
   }
@@ -104,6 +118,28 @@ void* CItemSlabScope::Carve(std::size_t bytes, CItemSlab*& slab) noexcept {
   ++m_carved;
   slab = m_slab;
   return place;
+}
+
+void* CItemSlabScope::OpenTail(std::size_t minimum, std::size_t& bytes, CItemSlab*& slab) noexcept {
+  if (m_open || minimum > CItemSlab::kBytes - kHeaderBytes) {
+    return nullptr;
+  }
+  if (static_cast<std::size_t>(m_end - m_next) < minimum && !Renew()) {
+    return nullptr;
+  }
+  m_open = true;
+  ++m_carved;
+  bytes = static_cast<std::size_t>(m_end - m_next);
+  slab = m_slab;
+  return m_next;
+}
+
+void CItemSlabScope::CloseOpen(std::byte* frontEnd, std::byte* backStart) noexcept {
+  if (m_open) {
+    m_open = false;
+    m_next = frontEnd;
+    m_end = backStart;
+  }
 }
 
 bool CItemSlabScope::Renew() noexcept {

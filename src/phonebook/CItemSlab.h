@@ -44,6 +44,17 @@ public:
   // scope is open on the thread or memory runs out.
   [[nodiscard]] static void* Carve(std::size_t bytes, CItemSlab*& slab) noexcept;
 
+  // For a block whose size is known only once it is filled (CItemArena::OpenPrivate): all the
+  // room left in the slab of the calling thread's scope, at least `minimum` bytes (a new slab
+  // when the current one has less), as `bytes` at the place returned, and the slab. Until
+  // CloseOpen nothing else is carved from the scope. Null when no scope is open on the
+  // thread, a block is open already, or memory runs out.
+  [[nodiscard]] static void* OpenTail(std::size_t minimum, std::size_t& bytes, CItemSlab*& slab) noexcept;
+  // The open block is filled: it keeps what lies before `frontEnd` (a multiple of 8 from its
+  // place) and from `backStart` to the end of the room it was given; the room between is
+  // the slab's again.
+  static void CloseOpen(std::byte* frontEnd, std::byte* backStart) noexcept;
+
   // One block carved from this slab has gone; from any thread.
   void Drop() noexcept;
 
@@ -81,13 +92,19 @@ public:
 private:
   friend class CItemSlab;
   void* Carve(std::size_t bytes, CItemSlab*& slab) noexcept;
+  void* OpenTail(std::size_t minimum, std::size_t& bytes, CItemSlab*& slab) noexcept;
+  void CloseOpen(std::byte* frontEnd, std::byte* backStart) noexcept;
   bool Renew() noexcept;
   void Retire() noexcept;
 
   // The scope this one stands in for, if any: then this one does nothing.
   CItemSlabScope* m_outer;
   CItemSlab* m_slab = nullptr;
+  // The free room of the slab: [m_next, m_end). Blocks are carved at its front; the texts of
+  // an open block lie at its back.
   std::byte* m_next = nullptr;
   std::byte* m_end = nullptr;
   std::int64_t m_carved = 0;
+  // A block has all the free room until it is closed.
+  bool m_open = false;
 };

@@ -53,8 +53,14 @@ CRawItemPart::CIdReservation::CIdReservation(DWORD count) noexcept : m_outer(t_r
   t_nextBanked = m_end;
 }
 
-// What is left of the run is skipped.
-CRawItemPart::CIdReservation::~CIdReservation() { t_reservation = m_outer; }
+// What is left of the run goes back to the bank when nothing was taken from the bank since,
+// so that a run reserved for more parts than came leaves no gap; otherwise it is skipped.
+CRawItemPart::CIdReservation::~CIdReservation() {
+  t_reservation = m_outer;
+  if (m_next != m_end && t_nextBanked == m_end) {
+    t_nextBanked = m_next;
+  }
+}
 
 CRawItemPart::CRawItemPart(CRawPhonebookItem* owner, WORD type)
     : m_owner(owner), m_uniqueId(NextUniqueId()), m_type(type) {}

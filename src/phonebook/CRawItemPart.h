@@ -140,9 +140,10 @@ public:
   // While it lives, the parts this thread makes take their identifiers from a run of `count`
   // (a decoder knows how many parts an entry holds). The runs come from a larger one the
   // thread takes from the counter in one step now and then, so decoding a phonebook does not
-  // touch the shared counter per entry. What is left of a run when it ends is skipped; the
-  // identifiers stay unique in the process, but parts decoded on different threads no longer
-  // number in the order they were made.
+  // touch the shared counter per entry. What is left of a run when it ends goes to the
+  // thread's next run, or is skipped when a run inside it took more from the bank meanwhile;
+  // the identifiers stay unique in the process, but parts decoded on different threads no
+  // longer number in the order they were made.
   class CIdReservation {
   public:
     explicit CIdReservation(DWORD count) noexcept;

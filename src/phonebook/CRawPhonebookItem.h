@@ -253,9 +253,10 @@ private:
   [[nodiscard]] DWORD Decode(CInputStream& input, CMemBuffer& buffer);
   // Decode, or the bytes given (already read from `input`), as ProcessStream runs it: one log
   // line per repeated fault, one change stamp for all, memory faults as codes.
-  // `counted` is what ContentBytes found in those bytes, or null.
+  // `counted` is what ContentBytes found in those bytes, or null. `openBlock`: the item's
+  // block is open (CItemArena::OpenPrivate), so its records were not counted.
   [[nodiscard]] DWORD DecodeGuarded(CInputStream& input, CMemBuffer& buffer, ByteCursor* bytes,
-                                    const RecordCounts* counted);
+                                    const RecordCounts* counted, bool openBlock = false);
   [[nodiscard]] DWORD DecodeBytes(ByteCursor& input, DecodeState& state);
   // Sizes the part list for the records in [pos, end) at once and makes the item's block
   // with room for `labelUnits` and what those records will place in it. Texts that lie in an
@@ -270,16 +271,21 @@ private:
   // BlockBytes for a whole item stream in memory; 0 when the decode would stop before its
   // records.
   [[nodiscard]] static std::size_t ContentBytes(const BYTE* pos, const BYTE* end, RecordCounts& counts);
+  // Where the records of a whole item stream in memory begin, after its index and label; null
+  // when the decode would stop before them.
+  [[nodiscard]] static const BYTE* RecordsStart(const BYTE* pos, const BYTE* end);
   // Code units in the item's block for a text of `units` decoded from `data`; null when the
   // item has no block or it has no room (the caller then makes a copy on the heap).
   [[nodiscard]] const char16_t* PlaceUnits(const BYTE* data, std::size_t units);
   // A number, text or time record of `length` bytes at `data`, all in the stream, decoded into the
   // item's block (`block`, the item's m_arena) with identifiers from `ids`, as DecodeRecord
   // would decode it. False, and nothing changed, for a record of
-  // another kind or one that finds no room in the block or the part list: DecodeRecord then
+  // another kind or one that finds no room in the block or in `run`: DecodeRecord then
   // decodes it.
+  // `run` takes the parts made, for the part list (see PartRun).
+  struct PartRun;
   [[nodiscard]] bool DecodeInBlock(WORD type, const BYTE* data, std::size_t length, CItemArena& block,
-                                   CRawItemPart::CIdReservation& ids, DecodeState& state);
+                                   CRawItemPart::CIdReservation& ids, PartRun& run, DecodeState& state);
   // `record` holds the record's bytes (fewer when the stream ends inside it).
   [[nodiscard]] RecordResult DecodeChunk(ByteCursor& record, WORD type, DWORD length,
                                          DecodeState& state);

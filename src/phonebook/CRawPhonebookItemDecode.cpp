@@ -216,6 +216,16 @@ void SetDecodedText(CItemArena* arena, CTextPart& part, const BYTE* data, std::s
 // bytes; of a larger one only the start is asked for, so that a long picture or text does not
 // push out what the cache holds.
 constexpr std::size_t kCacheLine = 64;
+
+// A stream of at most this many bytes is decoded into an open block (CItemArena::OpenPrivate)
+// given at least kOpenRoomPerStreamByte bytes of room per stream byte: a typical entry takes
+// about four. Larger streams (a picture, a long note) are sized first; their blocks may not
+// fit a slab, and against their copy the sizing walk costs little.
+constexpr std::size_t kOpenStreamLimit = 512;
+constexpr std::size_t kOpenRoomPerStreamByte = 8;
+// Identifiers reserved for the parts of an entry whose records were not counted; those left
+// over are given back.
+constexpr DWORD kOpenBlockIds = 32;
 constexpr std::size_t kPrefetchLimit = 2048;
 
 inline void PrefetchToRead(const BYTE* from, const BYTE* end) {
@@ -449,6 +459,46 @@ struct CRawPhonebookItem::DecodeState {
   bool freshPartsOnly = false;
   // The identifiers of the parts of this decode, once the records are counted.
   CRawItemPart::CIdReservation* ids = nullptr;
+  // The item's block is open: it has room for the item, nothing was counted.
+  bool openBlock = false;
+};
+
+// The parts a run of records decoded in the block makes, gathered until the run ends and then
+// added to the part list together. The list of an open block (OpenPrivate) has no room yet:
+// it is carved once the parts are, at its final size. Added one by one, each part would also
+// load and store the list's end in the item, which the compiler must keep in memory (every
+// text copied into the block could be a store into the item, for all it knows), so that one
+// part would wait for the one before; the run's count stays in a register.
+struct CRawPhonebookItem::PartRun {
+  static constexpr std::size_t kMaxParts = 16;
+
+  explicit PartRun(PartList& list) noexcept : list(list) {}
+  PartRun(const PartRun&) = delete;
+  PartRun& operator=(const PartRun&) = delete;
+  // Parts not handed to the list (its room could not be had) go with the run.
+  ~PartRun() {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::unique_ptr<CRawItemPart> dropped(parts[i]);
+    }
+  }
+
+  [[nodiscard]] bool IsFull() const { return count == kMaxParts; }
+  void Add(CRawItemPart* part) { parts[count++] = part; }
+  // The parts join the list, in the order they were made. May throw std::bad_alloc.
+  void Flush() {
+    if (count == 0) {
+      return;
+    }
+    list.reserve(list.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+      list.emplace_back(parts[i]);
+    }
+    count = 0;
+  }
+
+  PartList& list;
+  std::size_t count = 0;
+  CRawItemPart* parts[kMaxParts];
 };
 
 DWORD CRawPhonebookItem::ProcessStream(CInputStream& input, CMemBuffer& buffer) {
@@ -457,7 +507,7 @@ DWORD CRawPhonebookItem::ProcessStream(CInputStream& input, CMemBuffer& buffer) 
 }
 
 DWORD CRawPhonebookItem::DecodeGuarded(CInputStream& input, CMemBuffer& buffer, ByteCursor* bytes,
-                                       const RecordCounts* counted) {
+                                       const RecordCounts* counted, bool openBlock) {
   // A damaged stream can hold the same fault in every few bytes: one line with its count.
   const CLogRepeats repeats;
   // One stamp stands for everything the decode changes. The blocks the decode made are its
@@ -480,6 +530,7 @@ DWORD CRawPhonebookItem::DecodeGuarded(CInputStream& input, CMemBuffer& buffer, 
       ClearFlags(STREAM_FLAG_DAMAGED | STREAM_FLAG_UNKNOWN);
       DecodeState state;
       state.counted = counted;
+      state.openBlock = openBlock;
       return DecodeBytes(*bytes, state);
     }
     return Decode(input, buffer);
@@ -516,13 +567,31 @@ CRawPhonebookItem* CRawPhonebookItem::DecodeNew(std::size_t objectSize, Construc
   // PrepareForRecords asks a block of its own for.
   CItemArena* block = nullptr;
   RecordCounts counts;
+  bool openBlock = false;
   if (cursor.pos != nullptr) {
     PrefetchToRead(cursor.pos, cursor.end);
-    if (const std::size_t contents = ContentBytes(cursor.pos, cursor.end, counts); contents != 0) {
-      const std::size_t bytes = CItemArena::ObjectBytes(objectSize) + contents;
-      block = CItemArena::CreatePrivate(bytes);
+    // A common entry in a class read takes the rest of the slab and gives back what it did
+    // not fill: its records need not be walked twice, once to size the block.
+    if (const std::size_t streamBytes = size; inMemory && streamBytes <= kOpenStreamLimit &&
+                                              RecordsStart(cursor.pos, cursor.end) != nullptr) {
+      block = CItemArena::OpenPrivate(CItemArena::ObjectBytes(objectSize) + kOpenRoomPerStreamByte * streamBytes);
       if (block != nullptr) {
-        PrefetchToWrite(block, CItemArena::BlockBytes(bytes));
+        openBlock = true;
+        // The item and its parts at the front; its texts, about as many bytes as the stream,
+        // at the back.
+        auto* const front = reinterpret_cast<BYTE*>(block);
+        PrefetchToWrite(front, CItemArena::BlockBytes(objectSize) + 2 * streamBytes);
+        BYTE* const back = front + CItemArena::BlockBytes(0) + block->GetCapacity();
+        PrefetchToWrite(back - streamBytes, streamBytes);
+      }
+    }
+    if (block == nullptr) {
+      if (const std::size_t contents = ContentBytes(cursor.pos, cursor.end, counts); contents != 0) {
+        const std::size_t bytes = CItemArena::ObjectBytes(objectSize) + contents;
+        block = CItemArena::CreatePrivate(bytes);
+        if (block != nullptr) {
+          PrefetchToWrite(block, CItemArena::BlockBytes(bytes));
+        }
       }
     }
   }
@@ -549,7 +618,12 @@ CRawPhonebookItem* CRawPhonebookItem::DecodeNew(std::size_t objectSize, Construc
     return item;
   }
   // A new item: the stamp it was made with is the one no one has seen yet.
-  code = item->DecodeGuarded(input, buffer, &cursor, block != nullptr ? &counts : nullptr);
+  code = item->DecodeGuarded(input, buffer, &cursor, block != nullptr ? &counts : nullptr, openBlock);
+  if (openBlock) {
+    // The item is still this thread's alone: what the decode left of the room is the slab's
+    // again before anything else is carved from it.
+    block->Close();
+  }
   if (inMemory) {
     DWORD skipped = size;
     if (const DWORD error = input.Skip(skipped); error != 0 && code == 0) {
@@ -647,16 +721,18 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
     if (CItemArena* const arena = m_arena.Get(); arena != nullptr && state.ids != nullptr) {
       const BYTE* pos = input.pos;
       const BYTE* const end = input.end;
+      PartRun run(m_parts);
       while (static_cast<std::size_t>(end - pos) >= kPartHeaderSize) {
         const WORD type = LoadU16LE(pos);
         const std::size_t length = LoadU16LE(pos + 2);
         if (static_cast<std::size_t>(end - pos) - kPartHeaderSize < length ||
-            !DecodeInBlock(type, pos + kPartHeaderSize, length, *arena, *state.ids, state)) {
+            !DecodeInBlock(type, pos + kPartHeaderSize, length, *arena, *state.ids, run, state)) {
           break;
         }
         pos += kPartHeaderSize + length;
       }
       input.pos = pos;
+      run.Flush();
     }
     BYTE header[2];
     count = sizeof(header);
@@ -718,7 +794,7 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
 // a text record's own work.
 [[gnu::always_inline]] inline bool CRawPhonebookItem::DecodeInBlock(WORD type, const BYTE* data, std::size_t length,
                                                                    CItemArena& block, CRawItemPart::CIdReservation& ids,
-                                                                   DecodeState& state) {
+                                                                   PartRun& run, DecodeState& state) {
   CItemArena* const arena = &block;
   const std::size_t free = arena->GetFree();
   switch (PbnFormat(type)) {
@@ -726,7 +802,7 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
       // The number type, then the number.
       constexpr std::size_t kPart = CItemArena::ObjectBytes(sizeof(CNumberPart));
       const std::size_t units = (length - 1) / 2;
-      if (length == 0 || m_parts.size() == m_parts.capacity() || free < kPart + CItemArena::UnitBytes(units)) {
+      if (length == 0 || run.IsFull() || free < kPart + CItemArena::UnitBytes(units)) {
         return false;
       }
       char16_t* text = nullptr;
@@ -738,7 +814,7 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
       const CRawItemPart::InBlock placed{*arena, state.pendingMark, ids.Take()};
       state.pendingMark = false;
       auto* part = ::new (arena->Carve(kPart)) CNumberPart(this, type, data[0], placed, text, kept);
-      m_parts.emplace_back(part);
+      run.Add(part);
       state.currentNumber = part;
       return true;
     }
@@ -761,7 +837,7 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
         return true;
       }
       constexpr std::size_t kPart = CItemArena::ObjectBytes(sizeof(CTextPart));
-      if (m_parts.size() == m_parts.capacity() || free < kPart + CItemArena::UnitBytes(units)) {
+      if (run.IsFull() || free < kPart + CItemArena::UnitBytes(units)) {
         return false;
       }
       char16_t* text = nullptr;
@@ -771,31 +847,31 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
       }
       const CRawItemPart::InBlock placed{*arena, state.pendingMark, ids.Take()};
       state.pendingMark = false;
-      m_parts.emplace_back(::new (arena->Carve(kPart)) CTextPart(this, type, placed, text, units));
+      run.Add(::new (arena->Carve(kPart)) CTextPart(this, type, placed, text, units));
       return true;
     }
     case PBN_FORMAT_DATETIMEEX: {
       // A value and what follows it, skipped.
       constexpr std::size_t kPart = CItemArena::ObjectBytes(sizeof(CFileTimePart));
-      if (length < 8 || m_parts.size() == m_parts.capacity() || free < kPart) {
+      if (length < 8 || run.IsFull() || free < kPart) {
         return false;
       }
       // A time carries no default mark; the record still takes a pending one.
       const CRawItemPart::InBlock placed{*arena, false, ids.Take()};
       state.pendingMark = false;
-      m_parts.emplace_back(::new (arena->Carve(kPart)) CFileTimePart(this, type, placed, LoadU64LE(data)));
+      run.Add(::new (arena->Carve(kPart)) CFileTimePart(this, type, placed, LoadU64LE(data)));
       return true;
     }
     case PBN_FORMAT_DATETIME: {
       // As a file time. A call-list time binds to the last number; one without a number
       // before it brings an empty number along (DecodeTimestamp does that).
       constexpr std::size_t kPart = CItemArena::ObjectBytes(sizeof(CTimestampPart));
-      if (length < 4 || state.currentNumber == nullptr || m_parts.size() == m_parts.capacity() || free < kPart) {
+      if (length < 4 || state.currentNumber == nullptr || run.IsFull() || free < kPart) {
         return false;
       }
       const CRawItemPart::InBlock placed{*arena, false, ids.Take()};
       state.pendingMark = false;
-      m_parts.emplace_back(::new (arena->Carve(kPart))
+      run.Add(::new (arena->Carve(kPart))
                                CTimestampPart(this, type, placed, state.currentNumber, LoadU32LE(data)));
       return true;
     }
@@ -806,6 +882,12 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
 
 std::size_t CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const BYTE* pos, const BYTE* end,
                                                  const DecodeState& state) {
+  if (state.openBlock) {
+    // The parts come first and the list after them, from the block (PartRun). Identifiers
+    // left over are given back when the reservation ends.
+    m_parts = PartList(PartList::allocator_type(m_arena.Get()));
+    return kOpenBlockIds;
+  }
   const RecordCounts counts = state.counted != nullptr ? *state.counted : CountRecords(pos, end);
   const std::size_t partCount = m_parts.size() + counts.parts;
   const std::size_t bytes = BlockBytes(labelUnits, counts.arenaBytes, partCount);
@@ -858,20 +940,27 @@ std::size_t CRawPhonebookItem::BlockBytes(std::size_t labelUnits, std::size_t re
          CItemArena::ObjectBytes(partCount * sizeof(PartList::value_type));
 }
 
-std::size_t CRawPhonebookItem::ContentBytes(const BYTE* pos, const BYTE* end, RecordCounts& counts) {
-  // The index and the label length, read as DecodeBytes reads them; a stream that would stop
-  // it before its records makes no block here.
+const BYTE* CRawPhonebookItem::RecordsStart(const BYTE* pos, const BYTE* end) {
+  // The index and the label length, read as DecodeBytes reads them.
   constexpr std::size_t kHead = 8;
   if (end - pos < static_cast<std::ptrdiff_t>(kHead)) {
-    return 0;
+    return nullptr;
   }
   const std::size_t labelUnits = LoadU32LE(pos + 4);
   if (labelUnits > kMaxLabelUnits || static_cast<std::size_t>(end - pos) - kHead < 2 * labelUnits) {
+    return nullptr;
+  }
+  return pos + kHead + 2 * labelUnits;
+}
+
+std::size_t CRawPhonebookItem::ContentBytes(const BYTE* pos, const BYTE* end, RecordCounts& counts) {
+  // A stream that would stop the decode before its records makes no block here.
+  const BYTE* const records = RecordsStart(pos, end);
+  if (records == nullptr) {
     return 0;
   }
-  const BYTE* records = pos + kHead + 2 * labelUnits;
   counts = CountRecords(records, end);
-  return BlockBytes(labelUnits, counts.arenaBytes, counts.parts);
+  return BlockBytes(LoadU32LE(pos + 4), counts.arenaBytes, counts.parts);
 }
 
 inline const char16_t* CRawPhonebookItem::PlaceUnits(const BYTE* data, std::size_t units) {

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "src/phonebook/CAddressPart.h"
 #include "src/phonebook/CItemArena.h"
+#include "src/phonebook/CItemSlab.h"
 #include "src/phonebook/CNumberPart.h"
 #include "src/phonebook/CPhonebookItem.h"
 #include "src/phonebook/CTimestampPart.h"
@@ -241,6 +243,16 @@ void ExpectSame(const Decoded& made, const Decoded& expected) {
   EXPECT_EQ(made.description, expected.description);
 }
 
+// An entry of `count` records of `type`, each holding `data`.
+Bytes ManyRecords(std::size_t count, WORD type, const Bytes& data) {
+  Bytes bytes = ItemHead(3, u"Many");
+  for (std::size_t i = 0; i < count; ++i) {
+    const Bytes record = Record(type, data);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  return bytes;
+}
+
 // The phonebook makes its entries by decoding them (CPhonebookItem::MakeDecoded: the entry in
 // one block with what it holds). That must be exactly the entry made first and decoded into,
 // for whole, cut and damaged streams, read from memory, from a source that delivers its bytes
@@ -255,6 +267,7 @@ TEST(CItemArenaTest, AnEntryMadeByItsDecodeEqualsOneDecodedIntoANewItem) {
       {"nothing", {}},
       {"label too long", Concat({U32(7), U32(kMaxLabelUnits + 1)})},
       {"record longer than the stream", Concat({ItemHead(1, u"A"), RecordWithLength(PBN_TYPE_MOBILE, 40, {0x81})})},
+      {"forty numbers", ManyRecords(40, PBN_TYPE_MOBILE, {0x81, '1', 0})},
   };
   for (std::size_t cut = 1; cut < sample.size(); cut += 5) {
     streams.emplace_back("sample cut at " + std::to_string(cut),
@@ -264,13 +277,19 @@ TEST(CItemArenaTest, AnEntryMadeByItsDecodeEqualsOneDecodedIntoANewItem) {
   for (const auto& [name, bytes] : streams) {
     SCOPED_TRACE(name);
     CMemBuffer buffer;
-    {
-      SCOPED_TRACE("from memory");
+    // Alone, and as a class read makes it (from a slab, into the room the slab has left).
+    for (const bool inClassRead : {false, true}) {
+      SCOPED_TRACE(inClassRead ? "from memory, in a class read" : "from memory");
       CPhonebookItem expected(kStream);
       const DecodeOutcome want = DecodeInto(expected, bytes);
       CInputMemStream input(bytes.data(), static_cast<DWORD>(bytes.size()));
       DWORD code = 0xDEADBEEF;
+      std::optional<CItemSlabScope> classRead;
+      if (inClassRead) {
+        classRead.emplace();
+      }
       const std::unique_ptr<CPhonebookItem> made = CPhonebookItem::MakeDecoded(kStream, input, buffer, code);
+      classRead.reset();
       ASSERT_NE(made, nullptr);
       ExpectSame(Outcome(code, *made), Outcome(want.result, expected));
       EXPECT_EQ(made->GetStreamId(), kStream);
@@ -300,6 +319,43 @@ TEST(CItemArenaTest, AnEntryMadeByItsDecodeEqualsOneDecodedIntoANewItem) {
       ExpectSame(Outcome(code, *made), Outcome(want, expected));
       EXPECT_EQ(input.Position(), old.Position());
     }
+  }
+}
+
+// A class read decodes its entries one after the other into the room their slab has left,
+// and each gives back what it did not fill. Entries that each need more room than their
+// stream's size promises (empty texts: a part each for four stream bytes) outgrow the room
+// left at the end of a slab now and then; what does not fit goes to the heap. Every entry
+// must still be the one decoded alone, and they must not overlap: the first ones are checked
+// again once all are made.
+TEST(CItemArenaTest, EntriesOfAClassReadShareSlabsWithoutOverlapping) {
+  const std::vector<Bytes> streams = {SampleEntry(), ManyRecords(120, PBN_TYPE_EMAIL, {}),
+                                      ManyRecords(100, PBN_TYPE_NOTE, Utf16(u"ab")), AddressEntry()};
+  std::vector<std::string> expected;
+  std::vector<Bytes> written;
+  for (const Bytes& bytes : streams) {
+    CPhonebookItem alone;
+    ASSERT_EQ(DecodeInto(alone, bytes).result, 0u);
+    expected.push_back(Describe(alone));
+    written.push_back(Encode(alone));
+  }
+  std::vector<std::unique_ptr<CPhonebookItem>> made;
+  CMemBuffer buffer;
+  {
+    const CItemSlabScope classRead;
+    for (std::size_t n = 0; n < 200; ++n) {
+      const Bytes& bytes = streams[n % streams.size()];
+      CInputMemStream input(bytes.data(), static_cast<DWORD>(bytes.size()));
+      DWORD code = 0xDEADBEEF;
+      made.push_back(CPhonebookItem::MakeDecoded(static_cast<DWORD>(n), input, buffer, code));
+      ASSERT_NE(made.back(), nullptr);
+      ASSERT_EQ(code, 0u);
+      ASSERT_EQ(Describe(*made.back()), expected[n % streams.size()]) << "entry " << n;
+    }
+  }
+  for (std::size_t n = 0; n < made.size(); ++n) {
+    EXPECT_EQ(Describe(*made[n]), expected[n % streams.size()]) << "entry " << n;
+    EXPECT_EQ(Encode(*made[n]), written[n % streams.size()]) << "entry " << n;
   }
 }
 

@@ -105,6 +105,44 @@ TEST(CItemSlabTest, ASlabItsScopeStillCarvesFromStays) {
 
 // Outside a class read every block is a heap block of its own: nothing is carved or kept, and
 // a thread leaves no slab behind.
+// An open block has all the room left in its slab; other blocks take the heap meanwhile. Once
+// it is closed, the room between its objects and its texts goes to the next block, which
+// lies right after its objects, and the closed block takes nothing more.
+TEST(CItemSlabTest, AnOpenBlockGivesBackWhatItDidNotFill) {
+  std::thread([] {
+    const CItemSlabScope scope;
+    CItemArena* open = CItemArena::OpenPrivate(1000);
+    ASSERT_NE(open, nullptr);
+    EXPECT_GE(open->GetFree(), 1000u);
+    EXPECT_EQ(CItemArena::OpenPrivate(16), nullptr) << "one open block at a time";
+    CItemArena* meanwhile = CItemArena::CreatePrivate(64);
+    ASSERT_NE(meanwhile, nullptr);
+    EXPECT_FALSE(open->Holds(meanwhile)) << "from the heap";
+    meanwhile->Release();
+
+    void* object = open->Allocate(40);
+    char16_t* text = open->AllocateUnits(5);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(text, nullptr);
+    const std::size_t room = open->GetFree();
+    open->Close();
+    EXPECT_EQ(open->GetFree(), 0u);
+    EXPECT_EQ(open->Allocate(8), nullptr);
+    EXPECT_EQ(open->AllocateUnits(1), nullptr);
+
+    CItemArena* next = CItemArena::OpenPrivate(1000);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::byte*>(next), static_cast<std::byte*>(object) + 40);
+    EXPECT_EQ(next->GetFree() + CItemArena::BlockBytes(0), room);
+    char16_t* nextText = next->AllocateUnits(3);
+    ASSERT_NE(nextText, nullptr);
+    EXPECT_EQ(nextText + 3, text) << "texts follow each other down from the slab's end";
+    next->Close();
+    next->Release();
+    open->Release();
+  }).join();
+}
+
 TEST(CItemSlabTest, OutsideAScopeBlocksTakeTheHeap) {
   const std::size_t kept = CItemSlab::KeptBytes();
   std::vector<CItemArena*> blocks = CarveOnAThreadOfItsOwn(20, CapacityForBlocksPerSlab(16), false);

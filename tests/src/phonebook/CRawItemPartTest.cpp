@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "src/phonebook/CAddressPart.h"
 #include "src/phonebook/CBLOBPart.h"
 #include "src/phonebook/CFileTimePart.h"
+#include "src/phonebook/CItemSlab.h"
 #include "src/phonebook/CNumberPart.h"
 #include "src/phonebook/CPhonebookItem.h"
 #include "src/phonebook/CPicturePart.h"
@@ -475,10 +477,16 @@ TEST(CRawItemPartTest, PartsOfOneDecodeNumberInTheOrderTheyWereMade) {
                                                       Item(ITEM_FORMAT_WTEXT, 13, items_test::Utf16(u"602"))})),
        items_test::Record(0x0209, items_test::Utf16(u"note")), items_test::Record(0xFF01, {1, 2}),
        items_test::Record(0x0103, {0x81, '2', 0})});
-  for (const bool madeByDecode : {false, true}) {
-    SCOPED_TRACE(madeByDecode ? "made by the decode" : "decoded into");
+  enum class Made { kDecodedInto, kByTheDecode, kByTheDecodeInAClassRead };
+  for (const Made made : {Made::kDecodedInto, Made::kByTheDecode, Made::kByTheDecodeInAClassRead}) {
+    SCOPED_TRACE(static_cast<int>(made));
     std::unique_ptr<CPhonebookItem> item;
-    if (madeByDecode) {
+    if (made != Made::kDecodedInto) {
+      // A class read does not count an entry's parts before it decodes them.
+      std::optional<CItemSlabScope> classRead;
+      if (made == Made::kByTheDecodeInAClassRead) {
+        classRead.emplace();
+      }
       CInputMemStream input(bytes.data(), static_cast<DWORD>(bytes.size()));
       CMemBuffer buffer;
       DWORD code = 0;
@@ -505,6 +513,33 @@ TEST(CRawItemPartTest, PartsOfOneDecodeNumberInTheOrderTheyWereMade) {
     EXPECT_EQ(ids.size(), 9u) << "seven parts and two sub-parts, each its own";
     EXPECT_GT(CRawItemPart(nullptr, PBN_TYPE_EMPTY).GetUniqueId(), *ids.rbegin());
   }
+}
+
+// A run reserved for more parts than came gives the rest to the thread's next run, so that
+// entries decoded one after the other number without gaps; a run that a run inside it drew
+// on meanwhile gives nothing back, and no identifier is handed out twice.
+TEST(CRawItemPartTest, IdentifiersLeftOfARunGoToTheNextOne) {
+  DWORD taken = 0;
+  {
+    CRawItemPart::CIdReservation run(32);
+    taken = run.Take();
+  }
+  DWORD outerTaken = 0;
+  DWORD innerTaken = 0;
+  {
+    CRawItemPart::CIdReservation outer(31);
+    outerTaken = outer.Take();
+    EXPECT_EQ(outerTaken, taken + 1) << "the 31 left of the first run";
+    {
+      CRawItemPart::CIdReservation inner(4);
+      innerTaken = inner.Take();
+    }
+  }
+  CRawItemPart::CIdReservation next(1);
+  const DWORD nextTaken = next.Take();
+  EXPECT_NE(nextTaken, outerTaken);
+  EXPECT_NE(nextTaken, innerTaken);
+  EXPECT_EQ(nextTaken, innerTaken + 1) << "what the inner run left, not the outer run's rest";
 }
 
 TEST(CRawItemPartTest, IsEmptyByKind) {
