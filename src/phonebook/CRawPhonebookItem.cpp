@@ -43,9 +43,7 @@ DWORD CRawPhonebookItem::FreeContent() {
   // The list's memory may lie in the block, which goes below.
   m_parts = PartList();
   m_label.Clear();
-  for (CItemText& name : m_names) {
-    name.Clear();
-  }
+  m_names.Clear();
   m_arena.Reset();
   m_extraFlag = false;
   return result;
@@ -73,8 +71,7 @@ bool CRawPhonebookItem::IsModified() const {
 }
 
 bool CRawPhonebookItem::IsEmpty() const {
-  return m_label.IsEmpty() && m_parts.empty() &&
-         std::all_of(m_names.begin(), m_names.end(), [](const CItemText& name) { return name.IsEmpty(); });
+  return m_label.IsEmpty() && m_parts.empty() && m_names.AllEmpty();
 }
 
 void CRawPhonebookItem::SetModified(bool modified) {
@@ -125,44 +122,31 @@ DWORD CRawPhonebookItem::SetSyncId(const BYTE* data, DWORD size) {
   }
 }
 
-CItemText* CRawPhonebookItem::NameSlot(WORD type) {
-  return const_cast<CItemText*>(std::as_const(*this).NameSlot(type));
-}
-
-const CItemText* CRawPhonebookItem::NameSlot(WORD type) const {
-  for (std::size_t i = 0; i < kNameTypes.size(); ++i) {
-    if (kNameTypes[i] == type) {
-      return &m_names[i];
-    }
-  }
-  return nullptr;
-}
-
 std::u16string_view CRawPhonebookItem::GetNameField(WORD type) const {
-  const CItemText* slot = NameSlot(type);
+  const CItemText* slot = m_names.Find(type);
   return slot != nullptr ? slot->View() : std::u16string_view();
 }
 
 CRawPhonebookItem::NameFields CRawPhonebookItem::GetNameFields() const {
   NameFields fields;
-  for (std::size_t i = 0; i < m_names.size(); ++i) {
-    if (!m_names[i].IsEmpty()) {
-      fields.emplace_back(kNameTypes[i], m_names[i].View());
+  for (const WORD type : CNameFields::kTypes) {
+    if (const CItemText* slot = m_names.Find(type); slot != nullptr && !slot->IsEmpty()) {
+      fields.emplace_back(type, slot->View());
     }
   }
   return fields;
 }
 
 DWORD CRawPhonebookItem::SetNameField(WORD type, std::u16string_view text) {
-  CItemText* slot = NameSlot(type);
-  if (slot == nullptr) {
+  if (!IsNameType(type)) {
     return ERROR_INVALID_PARAMETER;
   }
-  if (text == slot->View()) {
+  if (text == GetNameField(type)) {
     return 0;
   }
-  NoteChange();
   try {
+    CItemText* slot = m_names.Make(type);
+    NoteChange();
     slot->Assign(text);
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
@@ -172,10 +156,10 @@ DWORD CRawPhonebookItem::SetNameField(WORD type, std::u16string_view text) {
 }
 
 void CRawPhonebookItem::BorrowNameField(WORD type, const char16_t* units, std::size_t size) {
-  CItemText* slot = NameSlot(type);
-  if (slot == nullptr || std::u16string_view(units, size) == slot->View()) {
+  if (!IsNameType(type) || std::u16string_view(units, size) == GetNameField(type)) {
     return;
   }
+  CItemText* slot = m_names.Make(type);
   NoteChange();
   slot->Borrow(units, size);
   CClassStream::SetModified(true);

@@ -41,6 +41,7 @@
 #include "platform/win/WinError.h"
 #include "src/phonebook/CItemArena.h"
 #include "src/phonebook/CItemText.h"
+#include "src/phonebook/CNameFields.h"
 #include "src/phonebook/ChangeStamp.h"
 #include "src/phonebook/CRawItemPart.h"
 #include "src/phonebook/PhonebookTypes.h"
@@ -323,31 +324,9 @@ private:
       return nullptr;
     }
   }
-  // SetNameField for a name type whose text lies in the item's block.
+  // SetNameField for a name type whose text lies in the item's block. May throw
+  // std::bad_alloc (a rarer name field's slot).
   void BorrowNameField(WORD type, const char16_t* units, std::size_t size);
-  // Where a name type's text is kept; null for any other type.
-  [[nodiscard]] CItemText* NameSlot(WORD type);
-  // The same, without a search: the name types are few and fixed (kNameTypes).
-  [[nodiscard]] CItemText* NameSlotOf(WORD type) {
-    static_assert(kNameTypes[0] == PBN_TYPE_FIRST_NAME && kNameTypes[1] == PBN_TYPE_LAST_NAME &&
-                  kNameTypes[2] == PBN_TYPE_MIDDLE_NAME && kNameTypes[3] == PBN_TYPE_NAME_PREFIX &&
-                  kNameTypes[4] == PBN_TYPE_NAME_SUFFIX);
-    switch (type) {
-      case PBN_TYPE_FIRST_NAME:
-        return &m_names[0];
-      case PBN_TYPE_LAST_NAME:
-        return &m_names[1];
-      case PBN_TYPE_MIDDLE_NAME:
-        return &m_names[2];
-      case PBN_TYPE_NAME_PREFIX:
-        return &m_names[3];
-      case PBN_TYPE_NAME_SUFFIX:
-        return &m_names[4];
-      default:
-        return nullptr;
-    }
-  }
-  [[nodiscard]] const CItemText* NameSlot(WORD type) const;
   void UnbindTimestampsOf(const CRawItemPart* number);
   [[nodiscard]] DWORD CopyPart(const CRawItemPart& source, const CNumberPart*& lastNumber);
 
@@ -361,10 +340,7 @@ private:
   // Declared before all of them, so that it is let go only after they are gone.
   CItemArenaRef m_arena;
   CItemText m_label;
-  // The name types in the order of the name slots: ascending, as they are written.
-  static constexpr std::array<WORD, 5> kNameTypes = {PBN_TYPE_FIRST_NAME, PBN_TYPE_LAST_NAME, PBN_TYPE_MIDDLE_NAME,
-                                                     PBN_TYPE_NAME_PREFIX, PBN_TYPE_NAME_SUFFIX};
-  std::array<CItemText, kNameTypes.size()> m_names;
+  CNameFields m_names;
   PartList m_parts;
   // Mutable: the list marks rows on it through a const item, as on any part. Made on first
   // use by whichever thread filters first, so it is set once atomically; owned by the item.

@@ -22,8 +22,10 @@ DWORD CRawPhonebookItem::CopyFrom(const CRawPhonebookItem& source, bool copySync
   try {
     m_index = source.m_index;
     m_label.Assign(source.m_label.View());
-    for (std::size_t slot = 0; slot < m_names.size(); ++slot) {
-      m_names[slot].Assign(source.m_names[slot].View());
+    for (const WORD type : CNameFields::kTypes) {
+      if (const CItemText* slot = source.m_names.Find(type); slot != nullptr && !slot->IsEmpty()) {
+        m_names.Make(type)->Assign(slot->View());
+      }
     }
     if (copySyncId) {
       m_syncId = source.m_syncId != nullptr ? std::make_unique<std::vector<BYTE>>(*source.m_syncId)

@@ -820,9 +820,11 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
     }
     case PBN_FORMAT_TEXT: {
       const std::size_t units = length / 2;
-      if (CItemText* slot = NameSlotOf(type); slot != nullptr) {
-        // A name field is no part, so there is nothing for a pending default mark to mark.
-        if (units == 0 || free < CItemArena::UnitBytes(units)) {
+      if (IsNameText(type)) {
+        // A name field is no part, so there is nothing for a pending default mark to mark. A
+        // rarer field met first makes its slot in DecodeText.
+        CItemText* slot = m_names.Find(type);
+        if (slot == nullptr || units == 0 || free < CItemArena::UnitBytes(units)) {
           return false;
         }
         char16_t* text = arena->CarveUnits(units);
@@ -913,8 +915,10 @@ std::size_t CRawPhonebookItem::PrepareForRecords(std::size_t labelUnits, const B
   // references of their own.
   if (m_arena.Get() != nullptr) {
     m_label.MakeOwned();
-    for (CItemText& name : m_names) {
-      name.MakeOwned();
+    for (const WORD type : CNameFields::kTypes) {
+      if (CItemText* name = m_names.Find(type); name != nullptr) {
+        name->MakeOwned();
+      }
     }
   }
   // The list moves into the new block at its final size: grown one by one it would take

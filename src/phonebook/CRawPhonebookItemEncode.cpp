@@ -26,9 +26,9 @@ DWORD CRawPhonebookItem::GetStreamSize() const {
   for (const auto& part : m_parts) {
     size += part->GetStreamSize();
   }
-  for (const CItemText& name : m_names) {
-    if (!name.IsEmpty()) {
-      size += kPartHeaderSize + static_cast<DWORD>(2 * name.GetSize());
+  for (const WORD type : CNameFields::kTypes) {
+    if (const CItemText* name = m_names.Find(type); name != nullptr && !name->IsEmpty()) {
+      size += kPartHeaderSize + static_cast<DWORD>(2 * name->GetSize());
     }
   }
   if (m_extraFlag) {
@@ -113,9 +113,9 @@ DWORD CRawPhonebookItem::Encode(COutputStream& output) const {
 }
 
 DWORD CRawPhonebookItem::EncodeNameFields(COutputStream& output) const {
-  for (std::size_t slot = 0; slot < m_names.size(); ++slot) {
-    const WORD type = kNameTypes[slot];
-    const std::u16string_view text = m_names[slot].View();
+  for (const WORD type : CNameFields::kTypes) {
+    const CItemText* slot = m_names.Find(type);
+    const std::u16string_view text = slot != nullptr ? slot->View() : std::u16string_view();
     if (text.empty()) {
       continue;
     }

@@ -268,6 +268,11 @@ TEST(CItemArenaTest, AnEntryMadeByItsDecodeEqualsOneDecodedIntoANewItem) {
       {"label too long", Concat({U32(7), U32(kMaxLabelUnits + 1)})},
       {"record longer than the stream", Concat({ItemHead(1, u"A"), RecordWithLength(PBN_TYPE_MOBILE, 40, {0x81})})},
       {"forty numbers", ManyRecords(40, PBN_TYPE_MOBILE, {0x81, '1', 0})},
+      // The rarer name fields keep their slots apart from the entry; a suffix met first.
+      {"every name field", Concat({ItemHead(2, u"Dr Jan Amos Komenský ml."), Record(PBN_TYPE_NAME_SUFFIX, Utf16(u"ml.")),
+                                   Record(PBN_TYPE_FIRST_NAME, Utf16(u"Jan")), Record(PBN_TYPE_MIDDLE_NAME, Utf16(u"Amos")),
+                                   Record(PBN_TYPE_LAST_NAME, Utf16(u"Komenský")), Record(PBN_TYPE_NAME_PREFIX, Utf16(u"Dr")),
+                                   Record(PBN_TYPE_MIDDLE_NAME, Utf16(u"Amos"))})},
   };
   for (std::size_t cut = 1; cut < sample.size(); cut += 5) {
     streams.emplace_back("sample cut at " + std::to_string(cut),

@@ -91,6 +91,18 @@ TEST(CRawPhonebookItemTest, NameFields) {
   ASSERT_EQ(item.GetNameFields().size(), 1u);
   EXPECT_EQ(item.GetNameFields()[0].first, PBN_TYPE_NAME_PREFIX);
 
+  // The rarer fields (middle name, prefix, suffix) have their slots apart, made when first set.
+  item.SetModified(false);
+  ASSERT_EQ(item.SetNameField(PBN_TYPE_NAME_SUFFIX, u""), 0u);
+  EXPECT_FALSE(item.IsModified()) << "removing a rarer field never set changes nothing";
+  CPhonebookItem copy;
+  ASSERT_EQ(copy.CopyFrom(item, false), 0u);
+  EXPECT_EQ(copy.GetNameField(PBN_TYPE_NAME_PREFIX), u"Dr");
+  EXPECT_EQ(copy.GetNameField(PBN_TYPE_MIDDLE_NAME), u"");
+  ASSERT_EQ(copy.SetNameField(PBN_TYPE_NAME_PREFIX, u""), 0u);
+  EXPECT_TRUE(copy.IsEmpty()) << "rarer slots left empty hold nothing";
+  EXPECT_EQ(copy.GetStreamSize(), 4u);
+
   for (WORD type = 0x0200; type < 0x0300; ++type) {
     const bool name = type == 0x0201 || type == 0x0202 || type == 0x0214 || type == 0x0215 || type == 0x0216;
     EXPECT_EQ(CRawPhonebookItem::IsNameType(type), name) << type;
