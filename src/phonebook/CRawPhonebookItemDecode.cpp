@@ -465,10 +465,8 @@ struct CRawPhonebookItem::DecodeState {
 
 // The parts a run of records decoded in the block makes, gathered until the run ends and then
 // added to the part list together. The list of an open block (OpenPrivate) has no room yet:
-// it is carved once the parts are, at its final size. Added one by one, each part would also
-// load and store the list's end in the item, which the compiler must keep in memory (every
-// text copied into the block could be a store into the item, for all it knows), so that one
-// part would wait for the one before; the run's count stays in a register.
+// it is carved once the parts are, at its final size, after them. (A list reserved for a guess
+// would leave its unused room in every entry.)
 struct CRawPhonebookItem::PartRun {
   static constexpr std::size_t kMaxParts = 16;
 
