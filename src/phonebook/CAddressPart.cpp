@@ -232,6 +232,44 @@ bool CAddressPart::AddPlainItems(const BYTE* pos, const BYTE* end, DWORD& result
   return true;
 }
 
+CAddressPart* CAddressPart::MakeDecodedInBlock(CRawPhonebookItem* owner, WORD type, const BYTE* pos,
+                                               const BYTE* end, CItemArena& block, CIdReservation& ids) {
+  constexpr std::size_t kPartBytes = CItemArena::ObjectBytes(sizeof(CTextPart));
+  constexpr std::size_t kAddressBytes = CItemArena::ObjectBytes(sizeof(CAddressPart));
+  std::size_t fields = 0;
+  std::size_t blockBytes = 0;
+  if (!MeasurePlainItems(pos, end, fields, blockBytes) || block.GetFree() < kAddressBytes + blockBytes) {
+    return nullptr;
+  }
+  // A repeated type replaces, and an empty text removes, as AddPart does: the general way.
+  WORD previous = 0;
+  for (const BYTE* at = pos; at != end;) {
+    const WORD subType = static_cast<WORD>(kTextFormat | LoadU16LE(at + 2));
+    const DWORD length = LoadU32LE(at + 4);
+    if (subType <= previous || UnitsBeforeZero(at + kItemHeaderSize, length / 2) == 0) {
+      return nullptr;
+    }
+    previous = subType;
+    at += kItemHeaderSize + length;
+  }
+  std::unique_ptr<CAddressPart> address(
+      ::new (block.Carve(kAddressBytes)) CAddressPart(owner, type, InBlock{block, false, ids.Take()}));
+  address->m_subParts = SubParts(SubParts::allocator_type(&block));
+  for (const BYTE* at = pos; at != end;) {
+    const WORD subType = static_cast<WORD>(kTextFormat | LoadU16LE(at + 2));
+    const DWORD length = LoadU32LE(at + 4);
+    const BYTE* text = at + kItemHeaderSize;
+    at += kItemHeaderSize + length;
+    const std::size_t units = UnitsBeforeZero(text, length / 2);
+    char16_t* const placed = block.CarveUnits(units);
+    CopyUnits(placed, text, units);
+    std::unique_ptr<CTextPart> part(
+        ::new (block.Carve(kPartBytes)) CTextPart(owner, subType, InBlock{block, false, ids.Take()}, placed, units));
+    address->m_subParts.emplace_hint(address->m_subParts.end(), subType, std::move(part));
+  }
+  return address.release();
+}
+
 DWORD CAddressPart::AddDecodedPart(WORD type, const BYTE* text, std::size_t units, CItemArena* block) {
   constexpr std::size_t kPartBytes = CItemArena::ObjectBytes(sizeof(CTextPart));
   if (block != nullptr && units != 0 && block->GetFree() >= kPartBytes + CItemArena::UnitBytes(units)) {

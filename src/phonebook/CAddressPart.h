@@ -23,6 +23,8 @@ public:
                             CDecodeArenaAllocator<std::pair<const WORD, std::unique_ptr<CTextPart>>>>;
 
   CAddressPart(CRawPhonebookItem* owner, WORD type) : CRawItemPart(owner, type) {}
+  // The part itself in a block, not modified (InBlock; for MakeDecodedInBlock).
+  CAddressPart(CRawPhonebookItem* owner, WORD type, InBlock placed) noexcept : CRawItemPart(owner, type, placed) {}
 
   // Frees and deletes every sub-part; "Unable to free text part content, error 0x%08X" for a
   // failing one (the last such code is returned).
@@ -64,6 +66,15 @@ public:
   // decoder that sizes the block.
   [[nodiscard]] static bool MeasurePlainItems(const BYTE* pos, const BYTE* end, std::size_t& fields,
                                               std::size_t& blockBytes);
+  // For the decoder that places the common records of an entry in its block itself: the
+  // address of the payload in [pos, end) made whole in `block`, the part, its sub-parts, their
+  // texts and the map's nodes, each not modified and numbered from `ids`, as AddPlainItems and
+  // the end of the decode leave them. Only for a plain payload whose texts are none empty and
+  // of ascending types, and when the block has the room; otherwise null, and nothing carved
+  // (the decoder then takes the general way). May throw std::bad_alloc (a node the estimate
+  // left no room for); the part then goes again.
+  [[nodiscard]] static CAddressPart* MakeDecodedInBlock(CRawPhonebookItem* owner, WORD type, const BYTE* pos,
+                                                        const BYTE* end, CItemArena& block, CIdReservation& ids);
   // What a sub-part's node in the map takes, for sizing a block up front: a tree node is
   // three links and a colour before its value. An estimate that comes out short only sends
   // the last node to the heap.

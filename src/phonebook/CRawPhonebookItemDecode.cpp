@@ -850,6 +850,19 @@ DWORD CRawPhonebookItem::DecodeBytes(ByteCursor& input, DecodeState& state) {
       run.Add(::new (arena->Carve(kPart)) CTextPart(this, type, placed, text, units));
       return true;
     }
+    case PBN_FORMAT_ADDRESS: {
+      // An address written the usual way, with every field its own; it takes no default mark.
+      if (run.IsFull()) {
+        return false;
+      }
+      CAddressPart* const part = CAddressPart::MakeDecodedInBlock(this, type, data, data + length, *arena, ids);
+      if (part == nullptr) {
+        return false;
+      }
+      state.pendingMark = false;
+      run.Add(part);
+      return true;
+    }
     case PBN_FORMAT_DATETIMEEX: {
       // A value and what follows it, skipped.
       constexpr std::size_t kPart = CItemArena::ObjectBytes(sizeof(CFileTimePart));

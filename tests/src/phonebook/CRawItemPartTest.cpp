@@ -287,6 +287,68 @@ TEST(CAddressPartTest, PlainItemsAddAsTheTaggedRunReaderDoes) {
   }
 }
 
+// The decoder places an address written the usual way in its entry's block itself, each
+// field its own; a repeated field, an empty one or any other payload takes the general way.
+// Either way the entry's address is the one the tagged-run reader makes, and once the decode
+// is done nothing in it is modified: decoded into an item, and made by the decode in a class
+// read.
+TEST(CAddressPartTest, AnAddressDecodedWithItsEntryIsTheOneTheReaderMakes) {
+  using streams_test::Item;
+  constexpr WORD W = ITEM_FORMAT_WTEXT;
+  const Bytes city = Item(W, 11, Utf16(u"Brno"));
+  const Bytes street = Item(W, 15, Utf16(u"Main 12"));
+  const Bytes zip = Item(W, 13, Utf16(u"602 00"));
+  const std::pair<const char*, Bytes> payloads[] = {
+      {"the usual three", Concat({city, zip, street})},
+      {"none", {}},
+      {"a repeated field", Concat({city, Item(W, 11, Utf16(u"Praha"))})},
+      {"an empty field", Concat({city, Item(W, 13, {})})},
+      {"a field empty up to its first zero", Concat({city, Item(W, 13, Utf16(std::u16string(u"\0x", 2)))})},
+      {"out of order", Concat({street, city})},
+      {"ansi text", Concat({city, Item(ITEM_FORMAT_ATEXT, 13, streams_test::Ansi("602"))})},
+  };
+  for (const auto& [name, payload] : payloads) {
+    SCOPED_TRACE(name);
+    CPhonebookItem read;
+    CAddressPart* byReader = read.AddAddressPart(0x0501);
+    CInputMemStream input(payload.data(), static_cast<DWORD>(payload.size()));
+    DWORD flags = 0;
+    CMemBuffer buffer;
+    (void)CAddressStreamProcessing(*byReader).ProcessSubStream(input, flags, buffer);
+
+    const Bytes entry = Concat({items_test::ItemHead(1, u"A"), items_test::Record(0x0501, payload),
+                                items_test::Record(PBN_TYPE_MOBILE, {0x81, '1', 0})});
+    for (const bool inClassRead : {false, true}) {
+      SCOPED_TRACE(inClassRead ? "made in a class read" : "decoded into an item");
+      std::unique_ptr<CPhonebookItem> item;
+      if (inClassRead) {
+        const CItemSlabScope classRead;
+        CInputMemStream stream(entry.data(), static_cast<DWORD>(entry.size()));
+        DWORD code = 0;
+        item = CPhonebookItem::MakeDecoded(1, stream, buffer, code);
+        ASSERT_EQ(code, 0u);
+      } else {
+        item = std::make_unique<CPhonebookItem>();
+        ASSERT_EQ(items_test::DecodeInto(*item, entry).result, 0u);
+      }
+      ASSERT_EQ(item->GetPartCount(), 2u);
+      const auto* address = dynamic_cast<const CAddressPart*>(item->GetPart(0));
+      ASSERT_NE(address, nullptr);
+      EXPECT_EQ(address->GetType(), 0x0501);
+      EXPECT_FALSE(item->IsModified());
+      EXPECT_FALSE(address->IsModified());
+      ASSERT_EQ(address->GetSubParts().size(), byReader->GetSubParts().size());
+      for (const auto& [type, part] : byReader->GetSubParts()) {
+        const CTextPart* same = address->FindPart(type);
+        ASSERT_NE(same, nullptr) << type;
+        EXPECT_EQ(same->GetText(), part->GetText());
+        EXPECT_FALSE(same->IsModified());
+        EXPECT_EQ(same->GetOwner(), item.get());
+      }
+    }
+  }
+}
+
 TEST(CBLOBPartTest, ValueEndsAtTheFirstZeroUnitOrTheData) {
   struct Case {
     Bytes data;
