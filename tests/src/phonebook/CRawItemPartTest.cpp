@@ -35,6 +35,27 @@ using namespace items_test;
 using streams_test::CRecordingOutputStream;
 using streams_test::ParseHex;
 
+// How a test makes an entry of its stream: decoded into an item made first, made by its
+// decode, or made by its decode as a class read makes it.
+enum class Made { kDecodedInto, kByTheDecode, kByTheDecodeInAClassRead };
+std::unique_ptr<CPhonebookItem> MakeEntry(const Bytes& bytes, Made made) {
+  if (made == Made::kDecodedInto) {
+    auto item = std::make_unique<CPhonebookItem>();
+    EXPECT_EQ(DecodeInto(*item, bytes).result, 0u);
+    return item;
+  }
+  std::optional<CItemSlabScope> classRead;
+  if (made == Made::kByTheDecodeInAClassRead) {
+    classRead.emplace();
+  }
+  CInputMemStream input(bytes.data(), static_cast<DWORD>(bytes.size()));
+  CMemBuffer buffer;
+  DWORD code = 0;
+  std::unique_ptr<CPhonebookItem> item = CPhonebookItem::MakeDecoded(1, input, buffer, code);
+  EXPECT_EQ(code, 0u);
+  return item;
+}
+
 // Times are shown in the user's zone and locale: pin both before anything formats a time.
 struct FixedLocale {
   FixedLocale() {
@@ -318,19 +339,10 @@ TEST(CAddressPartTest, AnAddressDecodedWithItsEntryIsTheOneTheReaderMakes) {
 
     const Bytes entry = Concat({items_test::ItemHead(1, u"A"), items_test::Record(0x0501, payload),
                                 items_test::Record(PBN_TYPE_MOBILE, {0x81, '1', 0})});
-    for (const bool inClassRead : {false, true}) {
-      SCOPED_TRACE(inClassRead ? "made in a class read" : "decoded into an item");
-      std::unique_ptr<CPhonebookItem> item;
-      if (inClassRead) {
-        const CItemSlabScope classRead;
-        CInputMemStream stream(entry.data(), static_cast<DWORD>(entry.size()));
-        DWORD code = 0;
-        item = CPhonebookItem::MakeDecoded(1, stream, buffer, code);
-        ASSERT_EQ(code, 0u);
-      } else {
-        item = std::make_unique<CPhonebookItem>();
-        ASSERT_EQ(items_test::DecodeInto(*item, entry).result, 0u);
-      }
+    for (const Made made : {Made::kDecodedInto, Made::kByTheDecode, Made::kByTheDecodeInAClassRead}) {
+      SCOPED_TRACE(static_cast<int>(made));
+      const std::unique_ptr<CPhonebookItem> item = MakeEntry(entry, made);
+      ASSERT_NE(item, nullptr);
       ASSERT_EQ(item->GetPartCount(), 2u);
       const auto* address = dynamic_cast<const CAddressPart*>(item->GetPart(0));
       ASSERT_NE(address, nullptr);
@@ -539,25 +551,11 @@ TEST(CRawItemPartTest, PartsOfOneDecodeNumberInTheOrderTheyWereMade) {
                                                       Item(ITEM_FORMAT_WTEXT, 13, items_test::Utf16(u"602"))})),
        items_test::Record(0x0209, items_test::Utf16(u"note")), items_test::Record(0xFF01, {1, 2}),
        items_test::Record(0x0103, {0x81, '2', 0})});
-  enum class Made { kDecodedInto, kByTheDecode, kByTheDecodeInAClassRead };
+  // A class read does not count an entry's parts before it decodes them.
   for (const Made made : {Made::kDecodedInto, Made::kByTheDecode, Made::kByTheDecodeInAClassRead}) {
     SCOPED_TRACE(static_cast<int>(made));
-    std::unique_ptr<CPhonebookItem> item;
-    if (made != Made::kDecodedInto) {
-      // A class read does not count an entry's parts before it decodes them.
-      std::optional<CItemSlabScope> classRead;
-      if (made == Made::kByTheDecodeInAClassRead) {
-        classRead.emplace();
-      }
-      CInputMemStream input(bytes.data(), static_cast<DWORD>(bytes.size()));
-      CMemBuffer buffer;
-      DWORD code = 0;
-      item = CPhonebookItem::MakeDecoded(1, input, buffer, code);
-      ASSERT_EQ(code, 0u);
-    } else {
-      item = std::make_unique<CPhonebookItem>();
-      ASSERT_EQ(items_test::DecodeInto(*item, bytes).result, 0u);
-    }
+    const std::unique_ptr<CPhonebookItem> item = MakeEntry(bytes, made);
+    ASSERT_NE(item, nullptr);
     ASSERT_EQ(item->GetPartCount(), 7u);
     std::set<DWORD> ids;
     DWORD previous = 0;
