@@ -616,7 +616,7 @@ CRawPhonebookItem* CRawPhonebookItem::DecodeNew(std::size_t objectSize, Construc
     return item;
   }
   // A new item: the stamp it was made with is the one no one has seen yet.
-  code = item->DecodeGuarded(input, buffer, &cursor, block != nullptr ? &counts : nullptr, openBlock);
+  code = item->DecodeGuarded(input, buffer, &cursor, block != nullptr && !openBlock ? &counts : nullptr, openBlock);
   if (openBlock) {
     // The item is still this thread's alone: what the decode left of the room is the slab's
     // again before anything else is carved from it.
